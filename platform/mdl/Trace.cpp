@@ -1,0 +1,33 @@
+#include "platform/mdl/Trace.h"
+
+#include <map>
+
+#include "platform/mdl/Diagnostics.h"
+
+namespace Mdl {
+namespace {
+
+std::map<String8, TraceHandle>& handles() {
+    static std::map<String8, TraceHandle> all;
+    return all;
+}
+
+}  // namespace
+
+TraceHandle& traceHandle(String8 const& facility) {
+    return handles().try_emplace(facility, TraceHandle{.facility = facility}).first->second;
+}
+
+TraceHandle* findTraceHandle(String8 const& facility) {
+    return handles().contains(facility) ? &traceHandle(facility) : nullptr;
+}
+
+void traceHelper(TraceHandle const& handle, int level, char const* file, int line, char const* function,
+                 std::initializer_list<Displayed> pieces) {
+    std::string_view const path = file;
+    String8 const text = join(pieces);
+    writeDiagnostic(concat("trace ", handle.facility, " ", level, " ", path.substr(path.rfind('/') + 1), ":", line, " ",
+                           function, text.empty() || text.starts_with(' ') ? "" : " ", text));
+}
+
+}  // namespace Mdl
