@@ -1,0 +1,5 @@
+#include "models/Acl.h"
+
+#include "platform/mdl/Reflection.h"
+
+MDL_REGISTER_MODELS(Acl::IntfConfig);

@@ -1,0 +1,5 @@
+#include "models/Bfd.h"
+
+#include "platform/mdl/Reflection.h"
+
+MDL_REGISTER_MODELS(Bfd::VxlanTunnelAppConfig, Bfd::StatusPeer);

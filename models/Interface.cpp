@@ -1,0 +1,5 @@
+#include "models/Interface.h"
+
+#include "platform/mdl/Reflection.h"
+
+MDL_REGISTER_MODELS(Interface::VlanIntfConfigDir, Interface::VlanIntfConfigErrorDir);

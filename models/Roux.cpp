@@ -1,0 +1,5 @@
+#include "models/Roux.h"
+
+#include "platform/mdl/Reflection.h"
+
+MDL_REGISTER_MODELS(Roux::VrfToIntfMap);

@@ -1,0 +1,5 @@
+#include "models/Stp.h"
+
+#include "platform/mdl/Reflection.h"
+
+MDL_REGISTER_MODELS(Stp::PortModeConfig);
