@@ -1,0 +1,57 @@
+#include "agent/MountTable.h"
+
+namespace Vxlan::OvAgent {
+
+std::vector<Hubstore::Mount> mountTable() {
+    return {
+        {"interface/config/eth/vxlan", "Vxlan::VtiConfigDir", "r"},
+        {"vxlancontroller/version2/dynVtepConfig", "Mdl::Dir", "ri"},
+        {"vxlancontroller/version2/logicalRouter", "Mdl::Dir", "ri"},
+        {"vxlancontroller/version2/vni", "Mdl::Dir", "ri"},
+        {"routing/vrf/input/default/quarl", "Routing::RouteInput", "wi"},
+        {"interface/status/eth/vxlan", "Vxlan::VtiStatusDir", "w"},
+        {"interface/status/vxlan/errorStatus/version2", "Mdl::Dir", "wi"},
+        {"ip/status", "Ip::Status", "r"},
+        {"bridging/input/config/vxlan", "Bridging::Input::Config", "wc"},
+        {"bridging/input/dynvlan/allowedvlan/", "Mdl::Dir", "wi"},
+        {"bridging/input/dynvlan/vlan/", "Mdl::Dir", "wi"},
+        {"bridging/input/internalvlan/config", "Bridging::InternalVlanConfigDir", "wi"},
+        {"bridging/internalvlan/status", "Bridging::InternalVlanStatusDir", "r"},
+        {"bridging/input/dynvlan/allowedvlan/vxlan", "Bridging::Input::AllowedVlans", "wc"},
+        {"bridging/input/dynvlan/vlan/vxlan", "Bridging::Input::VlanIdSet", "wc"},
+        {"bridging/config/", "Bridging::Config", "r"},
+        {"bridging/hwcapabilities", "Bridging::HwCapabilities", "r"},
+        {"stp/portMode/vxlan", "Stp::PortModeConfig", "wc"},
+        {"vxlan/status", "Vxlan::VxlanStatusDir", "wcS"},
+        {"vxlan/config", "Vxlan::VxlanConfigDir", "r"},
+        {"vxlan/counterconfig", "Vxlan::VxlanCounterConfigDir", "r"},
+        {"vxlan/version2/vniStatusDir", "VxlanController::VniStatusDirV2", "wcS"},
+        {"vxlan/version2/vtepStatusDir", "VxlanController::VtepStatusDirV2", "wc"},
+        {"routing/fhrp/inputError/dynAnygwConfig/quarl", "Routing::Fhrp::DynAnygwConfigError", "r"},
+        {"routing/fhrp/input/dynAnygwConfig/quarl", "Routing::Fhrp::DynAnygwConfig", "w"},
+        {"routing/fhrp/vrMacStatus", "Routing::Fhrp::VirtualRouterMacStatus", "r"},
+        {"routing/fhrp/status", "Routing::Fhrp::StatusV4", "r"},
+        {"routing6/fhrp/status", "Routing::Fhrp::StatusV6", "r"},
+        {"mlag/status", "Mlag::Status", "r"},
+        {"mlag/config", "Mlag::Config", "r"},
+        {"bfd/config/vxlanTunnelApp/nsx", "Bfd::VxlanTunnelAppConfig", "w"},
+        {"bfd/status/peer", "Bfd::StatusPeer", "r"},
+        {"mlag/vxlan/status", "Mlag::VxlanStatus", "r"},
+        {"bridging/hwcapabilities", "Bridging::HwCapabilities", "r"},
+        {"interface/input/dynvlanintf", "Mdl::Dir", "wi"},
+        {"interface/inputError/dynvlanintf", "Mdl::Dir", "ri"},
+        {"ip/input/dynIpConfig", "Mdl::Dir", "wi"},
+        {"ip/inputError/dynIpConfig", "Mdl::Dir", "ri"},
+        {"ip6/input/dynIpConfig", "Mdl::Dir", "wi"},
+        {"ip6/inputError/dynIpConfig", "Mdl::Dir", "ri"},
+        {"l3/intf/input/dynL3Config", "Mdl::Dir", "wi"},
+        {"vxlan/input/vniconfig/IpRib", "Vxlan::VniSviConfig", "rc"},
+        {"vxlan/vrfToIntfMap", "Roux::VrfToIntfMap", "w"},
+        {"vxlan/clientDir", "Mdl::Dir", "wi"},
+        {"bridging/l2Rib/inputDir/quarl", "L2Rib::SourceDirEntry", "w"},
+        {"vxlan/lRVniToLocalIpMap", "Vxlan::LRVniToLocalIpMap", "r"},
+        {"acl/intf/config/input*/vxlan", "Acl::IntfConfig", "w"},
+    };
+}
+
+}  // namespace Vxlan::OvAgent

@@ -1,0 +1,81 @@
+// A VTI's VRF-to-VNI bindings. They go from the configuration into the status and from there,
+// while the VTI is up, into requests for a VLAN and an SVI.
+
+#include "vti/VtiConfigSm.h"
+#include "vti/VtiSm.h"
+
+MDL_TRACE_FACILITY("VxlanVtiSm");
+
+namespace Vxlan {
+
+using L3::VrfName;
+
+namespace {
+
+VniSviInfo requestFor(VrfName const& vrf, VniOrNone vni) {
+    return {
+        .table = stringValue(VniSource::evpnCli),
+        .priority = VniSviInfo::VniPriority::evpn,
+        .vni = vni,
+        .hasSvi = true,
+        .force = true,
+        .vrf = vrf,
+    };
+}
+
+VniOrNone requestedVni(VniSviConfig const& requests, VrfName const& vrf) {
+    return requests.vniSviInfo()
+        .findKey([&](VniSviInfo const& request) { return request.vrf == vrf; })
+        .value_or(VniOrNone::none);
+}
+
+}  // namespace
+
+void VtiConfigSm::handleVrfToVniMap() {
+    MDL_TRACE(8, intfId());
+    for (VrfName const& vrf : vtiStatus()->vrfToVniMap().keys()) {
+        if (vtiConfig()->vrfToVniMap(vrf).isNone()) vtiStatus()->vrfToVniMapDel(vrf);
+    }
+    for (VrfName const& vrf : vtiConfig()->vrfToVniMap().keys()) handleVrfToVniMap(vrf);
+}
+
+void VtiConfigSm::handleVrfToVniMap(VrfName const& vrf) {
+    VniOrNone const vni = vtiConfig()->vrfToVniMap(vrf);
+    MDL_TRACE(8, intfId(), " ", vrf, " <=> ", vni);
+    if (vni.isNone()) {
+        vtiStatus()->vrfToVniMapDel(vrf);
+    } else {
+        vtiStatus()->vrfToVniMapIs(vrf, vni);
+    }
+    doUpdateVtiOperStatus();
+}
+
+void VtiConfigSm::handleVrfToVniStatus() {
+    MDL_TRACE(8, intfId());
+    auto const& requests = vtiSm()->evpnCliVniConfig();
+    for (auto const& [vni, request] : requests->vniSviInfo()) {
+        if (vtiStatus()->vrfToVniMap(request.vrf).isNone()) requests->vniSviInfoDel(vni);
+    }
+    for (VrfName const& vrf : vtiStatus()->vrfToVniMap().keys()) handleVrfToVniStatus(vrf);
+}
+
+void VtiConfigSm::handleVrfToVniStatus(VrfName const& vrf) {
+    MDL_TRACE(8, intfId(), " ", vrf);
+    auto const& requests = vtiSm()->evpnCliVniConfig();
+    VniOrNone const wanted = vtiStatus()->isUp() ? vtiStatus()->vrfToVniMap(vrf) : VniOrNone::none;
+    VniOrNone const old = requestedVni(*requests, vrf);
+    MDL_TRACE(9, "requested ", old, ", wanted ", wanted);
+    if (!old.isNone() && old != wanted) withdrawRequest(old);
+    if (!wanted.isNone()) requests->vniSviInfoIs(requestFor(vrf, wanted));
+}
+
+// VRFs on one VNI share one request, which passes to one that is still bound to it.
+void VtiConfigSm::withdrawRequest(VniOrNone vni) {
+    auto const& requests = vtiSm()->evpnCliVniConfig();
+    requests->vniSviInfoDel(vni);
+    if (!vtiStatus()->isUp()) return;
+    auto const heir = vtiStatus()->vrfToVniMap().findKey([&](VniOrNone bound) { return bound == vni; });
+    if (heir) requests->vniSviInfoIs(requestFor(*heir, vni));
+}
+
+}  // namespace Vxlan

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "models/Vxlan.h"
+
+namespace Vxlan {
+
+class VtiConfigSm;
+
+/// Gives each bound VLAN of one VTI its flood list, its learning restriction and its time of
+/// counter clearing. A VLAN's own list or restriction replaces the VTI's. What it has written
+/// stays when it is retired.
+class VxlanConfigFloodSm : public Mdl::StateMachine {
+    using VlanId = Bridging::VlanId;
+
+    struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, VxlanConfigFloodSm> {
+        void onVlanToVniMap(VlanId const& vlan) override { sm().handleVlanToVniMap(vlan); }
+        void onVlanToVniMapmdlImmediate() override { sm().handleVlanToVniMap(); }
+    };
+    struct MdlVxlanConfig : Mdl::Reactor<VxlanConfig const, VxlanConfigFloodSm> {
+        void onFloodVtepList(Wirekit::IpAddr const& vtep) override { sm().handleFloodVtepListByAddr(vtep); }
+        void onFloodVtepListmdlImmediate() override { sm().handleFloodVtepList(); }
+        void onLearnFrom() override { sm().handleLearnFrom(); }
+        void onLearnPrefixList(VtepPrefix const& prefix) override { sm().handleLearnPrefixList(prefix); }
+        void onLearnPrefixListmdlImmediate() override { sm().handleLearnPrefixList(); }
+        void onVlanToLearnRestrict(VlanId const& vlan) override { sm().handleVlanToLearnRestrict(vlan); }
+        void onVlanToLearnRestrictmdlImmediate() override { sm().handleVlanToLearnRestrict(); }
+    };
+    struct MdlVxlanCounterConfig : Mdl::Reactor<VxlanCounterConfig const, VxlanConfigFloodSm> {
+        void onVlanToClearCounterRequestTime(VlanId const& vlan) override {
+            sm().handleVlanToClearCounterRequestTime(vlan);
+        }
+        void onVlanToClearCounterRequestTimemdlImmediate() override { sm().handleVlanToClearCounterRequestTime(); }
+    };
+
+    /// Follows one VLAN's own flood list.
+    struct MdlRemoteVtepAddrSm : Mdl::Reactor<VtepList const, VxlanConfigFloodSm> {
+        void onAttach() override { handleRemoteVtepAddr(); }
+        void onRemoteVtepAddr(Wirekit::IpAddr const& vtep) override { handleRemoteVtepAddr(vtep); }
+        void onRemoteVtepAddrmdlImmediate() override { handleRemoteVtepAddr(); }
+        void onRetire() override { doPrepareToDie(); }
+
+        void handleRemoteVtepAddr();
+        void handleRemoteVtepAddr(Wirekit::IpAddr vtep);
+        void doPrepareToDie();
+        VlanId vlan() const { return notifier()->vlanId(); }
+    };
+
+    /// Follows one VLAN's own learning restriction.
+    struct MdlVlanToLearnRestrictSm : Mdl::Reactor<LearnRestrict const, VxlanConfigFloodSm> {
+        void onAttach() override { handlePrefixList(); }
+        void onLearnFrom() override { handleLearnFrom(); }
+        void onPrefixList(VtepPrefix const& prefix) override { handlePrefixList(prefix); }
+        void onPrefixListmdlImmediate() override { handlePrefixList(); }
+        void onRetire() override { doPrepareToDie(); }
+
+        void handleLearnFrom();
+        void handlePrefixList();
+        void handlePrefixList(VtepPrefix const&);
+        void doPrepareToDie();
+        VlanId vlan() const { return notifier()->vlanId(); }
+    };
+
+    // clang-format off
+    MDL_STATE_MACHINE(VxlanConfigFloodSm,
+        (watch, vtiStatus, MdlVtiStatus),
+        (watch, vxlanConfig, MdlVxlanConfig),
+        (watch, vxlanCounterConfig, MdlVxlanCounterConfig),
+        (hold, vxlanStatus, VxlanStatus),
+        (owner, vtiConfigSm, VtiConfigSm))
+    // clang-format on
+
+    MDL_REACTORS(remoteVtepAddrSm, MdlRemoteVtepAddrSm, vxlanConfig, VxlanConfig::VlanToVtepListEntries)
+    MDL_REACTORS(vlanToLearnRestrictSm, MdlVlanToLearnRestrictSm, vxlanConfig, VxlanConfig::VlanToLearnRestrictEntries)
+
+    void handleInitialized() override;
+
+private:
+    bool isMapped(VlanId vlan) const { return vtiStatus()->isMapped(vlan); }
+    auto mappedVlans() const { return vtiStatus()->vlanToVniMap().keys(); }
+
+    void handleVlanToVniMap();
+    void handleVlanToVniMap(VlanId);
+    void handleFloodVtepList();
+    void handleFloodVtepList(VlanId);
+    void handleFloodVtepListByAddr(Wirekit::IpAddr vtep);
+    void copyFloodList(VlanId, Mdl::View<Wirekit::IpAddr, bool> const& configured);
+    void updateFloodAddress(VlanId, Wirekit::IpAddr vtep, bool isHeld);
+
+    // VxlanConfigFloodSmLearning.cpp
+    void handleLearnFrom();
+    void handleLearnPrefixList();
+    void handleLearnPrefixList(VtepPrefix const&);
+    void handleVlanToLearnRestrict();
+    void handleVlanToLearnRestrict(VlanId);
+    void handleVlanToClearCounterRequestTime();
+    void handleVlanToClearCounterRequestTime(VlanId);
+    AllowLearnMode getLearnFrom(VlanId) const;
+    void updateLearnStatus(VlanId);
+    void updateLearnMode(VlanId);
+    void updateLearnPrefix(VlanId, VtepPrefix const&, bool isHeld);
+    Mdl::Ptr<LearnRestrict> learnStatusIs(VlanId);
+};
+
+}  // namespace Vxlan
+
+/// Traces a handler of the flood machine or of one of its reactors.
+#define FLOOD_TRACE(level, ...) MDL_TRACE(level, "VxlanConfigFloodSm()::", __func__, "() " __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,128 @@
+// The learning restriction and the time of counter clearing of each bound VLAN.
+
+#include "vti/VxlanConfigFloodSm.h"
+
+MDL_TRACE_FACILITY("VxlanVtiSm");
+
+namespace Vxlan {
+namespace {
+
+constexpr double noRequest = 0.0;
+
+void copyPrefixes(LearnRestrict& status, Mdl::View<VtepPrefix, bool> const& configured) {
+    for (VtepPrefix const& prefix : status.prefixList().keys()) {
+        if (!configured.contains(prefix)) status.prefixListDel(prefix);
+    }
+    for (VtepPrefix const& prefix : configured.keys()) status.prefixListIs(prefix, true);
+}
+
+}  // namespace
+
+// The VLAN's own mode, else the VTI's, else any VTEP: never "not set".
+AllowLearnMode VxlanConfigFloodSm::getLearnFrom(VlanId vlan) const {
+    auto const own = vxlanConfig()->vlanToLearnRestrict(vlan);
+    if (own && own->learnFrom() != AllowLearnMode::notSet) return own->learnFrom();
+    return vxlanConfig()->learnFrom() != AllowLearnMode::notSet ? vxlanConfig()->learnFrom() : AllowLearnMode::any;
+}
+
+void VxlanConfigFloodSm::updateLearnMode(VlanId vlan) {
+    vxlanStatus()->vlanToLearnRestrictIs(vlan)->learnFromIs(getLearnFrom(vlan));
+}
+
+Mdl::Ptr<LearnRestrict> VxlanConfigFloodSm::learnStatusIs(VlanId vlan) {
+    if (!vxlanStatus()->vlanToLearnRestrict(vlan)) updateLearnMode(vlan);
+    return vxlanStatus()->vlanToLearnRestrictIs(vlan);
+}
+
+void VxlanConfigFloodSm::updateLearnStatus(VlanId vlan) {
+    updateLearnMode(vlan);
+    auto const own = vxlanConfig()->vlanToLearnRestrict(vlan);
+    copyPrefixes(*learnStatusIs(vlan), own ? own->prefixList() : vxlanConfig()->learnPrefixList());
+}
+
+// An emptied restriction stays: its mode still counts.
+void VxlanConfigFloodSm::updateLearnPrefix(VlanId vlan, VtepPrefix const& prefix, bool isHeld) {
+    if (isHeld) {
+        learnStatusIs(vlan)->prefixListIs(prefix, true);
+    } else if (auto const status = vxlanStatus()->vlanToLearnRestrict(vlan)) {
+        status->prefixListDel(prefix);
+    }
+}
+
+void VxlanConfigFloodSm::handleLearnFrom() {
+    FLOOD_TRACE(8, vxlanConfig()->learnFrom());
+    for (VlanId const vlan : mappedVlans()) updateLearnMode(vlan);
+}
+
+void VxlanConfigFloodSm::handleLearnPrefixList() {
+    FLOOD_TRACE(8);
+    for (VtepPrefix const& prefix : vxlanConfig()->learnPrefixList().keys()) handleLearnPrefixList(prefix);
+}
+
+void VxlanConfigFloodSm::handleLearnPrefixList(VtepPrefix const& prefix) {
+    FLOOD_TRACE(8, prefix);
+    bool const isHeld = vxlanConfig()->learnPrefixList(prefix);
+    for (VlanId const vlan : mappedVlans()) {
+        if (!vxlanConfig()->vlanToLearnRestrict(vlan)) updateLearnPrefix(vlan, prefix, isHeld);
+    }
+}
+
+void VxlanConfigFloodSm::handleVlanToLearnRestrict() {
+    FLOOD_TRACE(8);
+    if (vxlanConfig()->learnFrom() == AllowLearnMode::notSet) {
+        for (VlanId const vlan : vxlanStatus()->vlanToLearnRestrict().keys()) {
+            if (!vxlanConfig()->vlanToLearnRestrict(vlan)) vxlanStatus()->vlanToLearnRestrictDel(vlan);
+        }
+    }
+    for (VlanId const vlan : vxlanConfig()->vlanToLearnRestrict().keys()) handleVlanToLearnRestrict(vlan);
+}
+
+void VxlanConfigFloodSm::handleVlanToLearnRestrict(VlanId vlan) {
+    FLOOD_TRACE(8, vlan);
+    if (isMapped(vlan)) updateLearnStatus(vlan);
+}
+
+void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handleLearnFrom() {
+    FLOOD_TRACE(8, vlan());
+    if (sm().isMapped(vlan())) sm().updateLearnMode(vlan());
+}
+
+void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList() {
+    FLOOD_TRACE(8, vlan());
+    if (sm().isMapped(vlan())) copyPrefixes(*sm().learnStatusIs(vlan()), notifier()->prefixList());
+}
+
+void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList(VtepPrefix const& prefix) {
+    FLOOD_TRACE(8, vlan(), " ", prefix);
+    if (sm().isMapped(vlan())) sm().updateLearnPrefix(vlan(), prefix, notifier()->prefixList(prefix));
+}
+
+void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::doPrepareToDie() {
+    FLOOD_TRACE(8, vlan());
+    sm().vxlanStatus()->vlanToLearnRestrictDel(vlan());
+    if (sm().isMapped(vlan())) sm().updateLearnStatus(vlan());
+}
+
+void VxlanConfigFloodSm::handleVlanToClearCounterRequestTime() {
+    FLOOD_TRACE(8);
+    for (VlanId const vlan : vxlanStatus()->vlanToClearCounterRequestTime().keys()) {
+        if (vxlanCounterConfig()->vlanToClearCounterRequestTime(vlan) == noRequest) {
+            vxlanStatus()->vlanToClearCounterRequestTimeDel(vlan);
+        }
+    }
+    for (VlanId const vlan : vxlanCounterConfig()->vlanToClearCounterRequestTime().keys()) {
+        handleVlanToClearCounterRequestTime(vlan);
+    }
+}
+
+void VxlanConfigFloodSm::handleVlanToClearCounterRequestTime(VlanId vlan) {
+    FLOOD_TRACE(8, vlan);
+    if (!isMapped(vlan)) return;
+    if (double const time = vxlanCounterConfig()->vlanToClearCounterRequestTime(vlan); time == noRequest) {
+        vxlanStatus()->vlanToClearCounterRequestTimeDel(vlan);
+    } else {
+        vxlanStatus()->vlanToClearCounterRequestTimeIs(vlan, time);
+    }
+}
+
+}  // namespace Vxlan
