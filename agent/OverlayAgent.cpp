@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 
+#include "Vxlan/VrfToIntfSm.h"
 #include "agent/MountTable.h"
 #include "dynsvi/DynSviSm.h"
+#include "periphery/VniAclSm.h"
+#include "periphery/VxlanClientDirSm.h"
 #include "platform/ramtab/Mount.h"
 #include "platform/rapidlog/Rapidlog.h"
 #include "vti/VtiSm.h"
@@ -131,7 +134,7 @@ void OvAgent::createLocalEntities() {
 void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::EntityManager const& database) {
     // SLOT logicalRouterSm
 
-    // SLOT vxlanClientDirSm
+    vxlanClientDirSmIs(vxlanClientDir(), vtiStatusDir());
 
     auto const l2RibSource = database.getEntity<L2Rib::SourceDirEntry>("bridging/l2Rib/inputDir/quarl");
     announceHostTable(sharedMemory, *l2RibSource);
@@ -158,9 +161,9 @@ void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::Enti
 
     // SLOT dynSviVtiSm
 
-    // SLOT vniAclSm
+    vniAclSmIs(vxConfigDir(), vtiStatusDir(), ipStatusDir(), aclIntfConfig(), vniToVlanMaps());
 
-    // SLOT vtiStatusDirSm
+    vtiStatusDirSmIs(vtiStatusDir(), vrfToIntfMap());
 }
 
 void OvAgent::doCleanup() {

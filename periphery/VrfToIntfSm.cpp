@@ -1,0 +1,81 @@
+#include "Vxlan/VrfToIntfSm.h"
+
+MDL_TRACE_FACILITY("VxlanVrfToIntfSm");
+
+namespace Vxlan {
+
+using Bridging::sviOf;
+using Bridging::VlanId;
+using L3::VrfName;
+using Wirekit::IntfId;
+
+MDL_REGISTER(VtiStatusDirSm, vtiStatusDirSmFactory);
+MDL_REGISTER(VtiStatusSm, vtiStatusSmFactory);
+
+// Filling the reactor collection has given every VTI its machine already.
+void VtiStatusDirSm::handleInitialized() {
+    MDL_TRACE(8);
+    initializedIs(true);
+}
+
+void VtiStatusDirSm::MdlVtiStatus::handleInitialized() {
+    MDL_TRACE(8, " intfId ", intfId());
+    sm().vtiStatusSmIs(notifier(), intfId(), sm().vrfToIntfMap());
+}
+
+void VtiStatusDirSm::MdlVtiStatus::doCleanup() {
+    MDL_TRACE(8, " intfId ", intfId());
+    sm().vtiStatusSmDel(intfId());
+}
+
+void VtiStatusSm::handleInitialized() {
+    MDL_TRACE(8);
+    initializedIs(true);
+    handleVrfToVniMap();
+}
+
+void VtiStatusSm::handleVrfToVniMap() {
+    MDL_TRACE(8);
+    for (VrfName const& vrf : vtiStatus()->vrfToVniMap().keys()) handleVrfToVniMap(vrf);
+}
+
+void VtiStatusSm::handleVrfToVniMap(VrfName const& vrf) {
+    MDL_TRACE(8, " vrf ", vrf);
+    VniOrNone const vni = vtiStatus()->vrfToVniMap(vrf);
+    if (vni.isNone()) {
+        IntfId const published = vrfToIntfMap()->injectIntf(vrf);
+        if (published.empty()) return;
+        MDL_TRACE(8, " delete vrfToIntfMap ", vrf, " vni ", published);
+        vrfToIntfMap()->injectIntfDel(vrf);
+        return;
+    }
+    auto const carriesVni = [&](VniSourcePair const& binding) { return binding.vni == vni; };
+    if (auto const vlan = vtiStatus()->vlanToVniMap().findKey(carriesVni)) {
+        vrfToIntfMap()->injectIntfIs(vrf, sviOf(*vlan));
+        MDL_TRACE(8, " add/update vrfToVniMap ", vrf, " vni ", vni, " vlan ", *vlan);
+    } else {
+        MDL_TRACE(8, " add/update no vlan for vrfToVniMap ", vrf, " vni ", vni);
+        vrfToIntfMap()->injectIntfDel(vrf);
+    }
+}
+
+void VtiStatusSm::handleVlanToVniMap(VlanId vlan) {
+    MDL_TRACE(8, " vlan ", vlan);
+    // The VLAN's former VNI is no longer known, so its VRFs are found by what they were given.
+    IntfId const svi = sviOf(vlan);
+    auto const isSvi = [&](IntfId intf) { return intf == svi; };
+    while (auto const vrf = vrfToIntfMap()->injectIntf().findKey(isSvi)) {
+        MDL_TRACE(8, " delete old vlan ", vlan, " intf ", svi);
+        vrfToIntfMap()->injectIntfDel(*vrf);
+    }
+
+    VniOrNone const vni = vtiStatus()->vlanToVniMap(vlan).vni;
+    if (vni.isNone()) return;
+    for (auto const& [vrf, vrfVni] : vtiStatus()->vrfToVniMap()) {
+        if (vrfVni != vni) continue;
+        MDL_TRACE(8, " add/change vlan ", vlan, " vni ", vni);
+        handleVrfToVniMap(vrf);
+    }
+}
+
+}  // namespace Vxlan
