@@ -13,7 +13,7 @@ struct BfdIntervalRange {
     using Rep = std::uint16_t;
     using Family = BfdIntervalRange;
     static constexpr Rep min = 0, max = 60000, initial = 0;
-    static constexpr char const* error = "BfdInterval::value > 60000 not allowed";
+    static constexpr char const* error = "BfdInterval::value < BfdInterval::min or > BfdInterval::max not allowed";
 };
 /// Milliseconds.
 using BfdInterval = Mdl::Bounded<BfdIntervalRange>;
@@ -68,8 +68,8 @@ class VxlanTunnelAppConfig : public AppConfig {
 class BfdPeerStatus : public Mdl::Entity {
     MDL_ENTITY(BfdPeerStatus, Mdl::Entity,
         (key, peer, Peer),
-        (scalar, status, Status, OperState),
-        (scalar, peerState, PeerState, OperState))
+        (param, status, Status, OperState),        // of this end
+        (param, peerState, PeerState, OperState))  // as the other end reports it
 };
 
 /// Every session of the BFD agent.
