@@ -9,6 +9,7 @@
 #include "periphery/VxlanClientDirSm.h"
 #include "platform/ramtab/Mount.h"
 #include "platform/rapidlog/Rapidlog.h"
+#include "vtepstatus/VtepStatusV2Sm.h"
 #include "vti/VtiSm.h"
 
 MDL_TRACE_FACILITY("OverlayAgent");
@@ -148,7 +149,8 @@ void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::Enti
 
     // SLOT vniStatusSm
 
-    // SLOT vtepStatusV2Sm
+    vtepStatusV2SmIs(vtiStatusDir(), vtepStatusDirV2(), bridgingConfig(), dynVtepConfigDir(), bfdTunnelAppConfig(),
+                     bfdStatusPeer(), bridgingHwCapabilities(), mlagStatus(), mlagVxlanStatus(), bfdVniConfig());
 
     dynSviSmIs(this, bfdVniConfig(), vxStatusDir(), bridgingConfig(), mlagConfig(), mlagStatus(), vtiStatusDir(),
                mlagVxlanStatus(), pendingVniMap(), dynVlanIntfDir(), dynIpConfigDir(), dynIp6ConfigDir(),

@@ -1,14 +1,29 @@
 #include "tests/support/Switch.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 
 #include "platform/mdl/Diagnostics.h"
+#include "vtepstatus/FabricDevice.h"
 
 namespace Testing {
 
 using Wirekit::IntfId;
+
+namespace {
+
+/// Keeps the tests off the machine's own device, and its absence out of their output.
+struct NoFabricDevice : Vxlan::FabricCalls {
+    int open(char const*, int) override {
+        errno = ENOENT;
+        return -1;
+    }
+    void perror(char const*) override {}
+} noFabricDevice;
+
+}  // namespace
 
 Diagnostics::Diagnostics() {
     Mdl::resetLogLimiter();
@@ -39,6 +54,7 @@ std::vector<std::string> Diagnostics::takeExceptions() {
 
 Switch::Switch() {
     setenv("RAPIDLOG_DISABLE", "", 1);
+    Vxlan::fabricCallsIs(&noFabricDevice);
     reset();
 }
 
