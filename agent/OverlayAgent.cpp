@@ -5,10 +5,12 @@
 #include "Vxlan/VrfToIntfSm.h"
 #include "agent/MountTable.h"
 #include "dynsvi/DynSviSm.h"
+#include "models/ReaderFdbStatusSm.h"
 #include "periphery/VniAclSm.h"
 #include "periphery/VxlanClientDirSm.h"
 #include "platform/ramtab/Mount.h"
 #include "platform/rapidlog/Rapidlog.h"
+#include "vnistatus/VniStatusSm.h"
 #include "vtepstatus/VtepStatusV2Sm.h"
 #include "vti/VtiSm.h"
 
@@ -57,7 +59,7 @@ void OvAgent::mountSharedMemoryInputs(MdlRamtab::Mount& sharedMemory) {
     MdlRamtab::MountInfo const reader{.mode = MdlRamtab::MountInfo::Mode::reader};
     ramtabBridgingStatusIs(sharedMemory.doMount<Ramtab::Bridging::Status>("bridging/status", reader));
     bridgingStatusIs(Mdl::singleton<Bridging::Status>());
-    // SLOT readerShim
+    readerShimIs(bridgingStatus(), ramtabBridgingStatus());
 
     arpStatusIs(sharedMemory.doMount<Arp::Table::Status>("arp/status", reader));
 }
@@ -147,7 +149,10 @@ void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::Enti
             errorStatusDir(), vxConfigDir(), vxCounterConfigDir(), vxStatusDir(), mlagStatus(), mlagConfig(),
             dynVlanToVniMap(), evpnCliVniConfig(), vxlanClientDir(), l2RibSource, vniToVlanMaps(), lRTransitVniDir());
 
-    // SLOT vniStatusSm
+    vniStatusSmIs(vtiStatusDir(), vniStatusDirV2(), bridgingStatus(), bridgingConfig(), ipStatusDir(),
+                  fhrpAnygwMacStatus(), vniToVlanMaps(), mlagStatus(), vtepStatusDirV2(),
+                  database.getEntity<Routing::Fhrp::StatusV4>("routing/fhrp/status"), arpStatus(),
+                  controllerVniBaseDir());
 
     vtepStatusV2SmIs(vtiStatusDir(), vtepStatusDirV2(), bridgingConfig(), dynVtepConfigDir(), bfdTunnelAppConfig(),
                      bfdStatusPeer(), bridgingHwCapabilities(), mlagStatus(), mlagVxlanStatus(), bfdVniConfig());

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "models/Ip.h"
+#include "models/Routing.h"
+#include "vnistatus/ArpPublisherSm.h"
+#include "vnistatus/FdbHelper.h"
+#include "vnistatus/VlanToVniStatusCollationSm.h"
+
+namespace Vxlan {
+
+/// Builds the record of each bound VNI for the controller: the flood list, the hosts of the VNI's
+/// VLAN, and the routable MACs (the bridge MAC and the anycast gateway's) where the VLAN's interface
+/// routes. A VTI in L3 mode also gets an ARP publisher. The records stay when the builder is retired.
+class VniStatusV2Sm : public Mdl::StateMachine {
+    using EthAddr = Wirekit::EthAddr;
+    using IntfId = Wirekit::IntfId;
+    using IpAddr = Wirekit::IpAddr;
+    using VlanId = Bridging::VlanId;
+    using VniStatusV2 = VxlanController::VniStatusV2;
+
+    struct MdlBridgingConfig : Mdl::Reactor<Bridging::Config const, VniStatusV2Sm> {
+        void onVlanConfig(VlanId const& vlan) override { sm().handleVlanConfig(vlan); }
+        void onVlanConfigmdlImmediate() override { sm().handleVlanConfig(); }
+        void onBridgeMacAddr() override { sm().handleBridgeMacAddr(); }
+    };
+    struct MdlIpStatus : Mdl::Reactor<Ip::Status const, VniStatusV2Sm> {
+        void onIpIntfStatus(IntfId const& intf) override { sm().handleIpIntf(intf); }
+        void onIpIntfStatusmdlImmediate() override { sm().handleIpIntf(); }
+    };
+    struct MdlIpIntfStatus : Mdl::Reactor<Ip::IpIntfStatus const, VniStatusV2Sm> {
+        void onActiveAddrWithMask() override { sm().handleIpIntf(notifier()->intfId()); }
+        void onUseVirtualAddr() override { sm().handleIpIntf(notifier()->intfId()); }
+    };
+    struct MdlFhrpAnygwMacStatus : Mdl::Reactor<Routing::Fhrp::VirtualRouterMacStatus const, VniStatusV2Sm> {
+        void onAnygwVirtualMac() override { sm().handleAnygwMac(); }
+    };
+    struct MdlFhrpStatusV4 : Mdl::Reactor<Routing::Fhrp::StatusV4 const, VniStatusV2Sm> {
+        void onVrIntfStatus(IntfId const& intf) override { sm().handleIpIntf(intf); }
+        void onVrIntfStatusmdlImmediate() override { sm().handleIpIntf(); }
+    };
+    struct MdlMlagStatus : Mdl::Reactor<Mlag::Status const, VniStatusV2Sm> {
+        void onMlagState() override { sm().handleMlagState(); }
+    };
+
+    /// Which of the routable MACs a VLAN's interface answers to.
+    struct Svi {
+        bool usesBridgeMac;
+        bool usesAnygwMac;
+    };
+
+    /// Builds the records of one VTI's VNIs. It is defined in VniStatusV2SmVti.cpp.
+    struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, VniStatusV2Sm> {
+        /// The bindings as last handled, and their exact reverse: whose hosts each record holds.
+        MDL_COLLECTION(shadowVlanToVniMap, VlanId, VniOrNone)
+        MDL_COLLECTION(vtiVniToVlanMap, Vni, Bridging::VlanIdOrNone)
+        /// Bindings whose VNI another VLAN has taken since, as happens halfway through a swap.
+        MDL_COLLECTION(displacedVlanToVniMap, VlanId, VniOrNone)
+
+        void onAttach() override { handleInitialized(); }
+        void onNotifier() override;
+        void onOperStatus() override { handleOperStatus(); }
+        void onLocalVtepAddr() override { handleVtepAddr(); }
+        void onAnyGwVtepAddr() override { handleAnygwVtepAddr(); }
+        void onVlanToVniMap(VlanId const& vlan) override { handleVlanToVniMap(vlan); }
+        void onVlanToVniMapmdlImmediate() override { handleVlanToVniMap(); }
+        void onDatapathLearning() override { handleDatapathLearning(); }
+        void onControllerClientL3Mode() override { handleControllerClientL3Mode(); }
+        void onRetire() override { cleanup(); }
+
+        IntfId intfId() const { return notifier()->intfId(); }
+        void handleInitialized();
+        void rebuildVniStatus(VlanId);
+        void addRoutableMacs(Vni, VlanId);
+        void withdrawAnygwMac(VniStatusV2&, EthAddr mac);
+        void replaceAnygwMac(EthAddr old);
+
+    private:
+        void handleVlanToVniMap();
+        void handleVlanToVniMap(VlanId);
+        void handleVtepAddr();
+        void handleAnygwVtepAddr();
+        void handleDatapathLearning();
+        void handleOperStatus();
+        void handleControllerClientL3Mode();
+        void cleanup();
+
+        void claimVni(Vni, VlanId);
+        void releaseVni(Vni, VlanId);
+        void rebuildVniStatus();
+        bool isBfdVni(Vni, VlanId) const;
+        void addAnygwMac(Vni, Svi, bool asRoutableMac);
+        void renewAnygwMac(Vni, VlanId, EthAddr old, bool asRoutableMac);
+        void updateArpPublisher();
+        void removeStaleEntries();
+        void removeStaleMacs(VniStatusV2&, VlanId);
+    };
+
+    /// Follows one forwarding database host by host. It is defined in VniStatusV2SmFdb.cpp.
+    struct MdlFdbStatus : Mdl::Reactor<Bridging::FdbStatus const, VniStatusV2Sm> {
+        void onAttach() override { handleInitialized(); }
+        void onNotifier() override { handleLearnedHost(); }
+        void onLearnedHost(EthAddr const& mac) override { handleLearnedHost(mac); }
+        void onLearnedHostmdlImmediate() override { handleLearnedHost(); }
+        void onRetire() override { cleanup(); }
+
+        Bridging::Fid fid() const { return notifier()->fid(); }
+        void handleLearnedHost(EthAddr mac);
+
+    private:
+        void handleInitialized();
+        void handleLearnedHost();
+        void updateHost(VniStatusV2&, EthAddr mac, IpAddr localVtepIp);
+        void cleanup();
+    };
+
+    // clang-format off
+    MDL_STATE_MACHINE(VniStatusV2Sm,
+        (hold, vtiStatusDir, VtiStatusDir const),
+        (hold, vniStatusDirV2, VxlanController::VniStatusDirV2),
+        (hold, bridgingStatus, Bridging::Status const),
+        (watch, bridgingConfig, MdlBridgingConfig),
+        (watch, ipStatus, MdlIpStatus),
+        (watch, fhrpAnygwMacStatus, MdlFhrpAnygwMacStatus),
+        (hold, vtepStatusDirV2, VxlanController::VtepStatusDirV2 const),
+        (hold, vniToVlanMaps, VniToVlanMaps const),
+        (watch, mlagStatus, MdlMlagStatus),
+        (watch, fhrpStatusV4, MdlFhrpStatusV4),
+        (hold, arpStatus, Arp::Table::Status const),
+        (hold, fdbHelper, FdbHelper const),
+        (hold, controllerVniBaseDir, Mdl::Dir const))
+    // clang-format on
+
+    MDL_CHILDREN(collationSm, IntfId, VlanToVniStatusCollationSm)
+    MDL_CHILDREN(arpSm, IntfId, ArpPublisherSm)
+    MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
+    MDL_REACTORS(fdbStatus, MdlFdbStatus, bridgingStatus, Bridging::Status::FdbStatusEntries)
+    MDL_REACTORS(ipIntfStatus, MdlIpIntfStatus, ipStatus, Ip::Status::IpIntfStatusEntries)
+
+    // As last handled.
+    MDL_FIELD(bridgeMac, EthAddr)
+    MDL_FIELD(anygwMac, EthAddr)
+    MDL_FIELD(currMlagState, Mlag::MlagState)
+
+    void handleInitialized() override;
+
+private:
+    void handleIpIntf();
+    void handleIpIntf(IntfId);
+    void handleBridgeMacAddr();
+    void handleAnygwMac();
+    void handleVlanConfig();
+    void handleVlanConfig(VlanId);
+    void handleMlagState();
+
+    /// Nothing when the VLAN's interface has no IP status.
+    std::optional<Svi> svi(VlanId) const;
+    bool isRoutableMac(EthAddr mac) const { return mac == bridgeMac() || mac == anygwMac(); }
+    void withdrawMac(EthAddr);
+    void restoreHost(EthAddr);
+
+    // VniStatusV2SmFdb.cpp
+    void updateMacVtepFloodListTable(Vni, IpAddr localVtepIp, IpAddr anygwVtepIp);
+    void updateMacVtepTable(Vni, VlanId, IpAddr localVtepIp);
+    void addLearnedHostToVniStatus(Bridging::LearnedHost const&, VniStatusV2&, IpAddr localVtepIp);
+    void addRoutableMacToVniStatus(EthAddr mac, Vni, IpAddr vtepIp);
+};
+
+/// Gives a VTI that has none its collation machine and its ARP publisher.
+void addArpPublisher(VniStatusV2Sm& builder, Wirekit::IntfId vti);
+void removeArpPublisher(VniStatusV2Sm& builder, Wirekit::IntfId vti);
+
+}  // namespace Vxlan
