@@ -8,6 +8,7 @@ namespace Bench {
 
 Rig::Rig() {
     script(R"(
+        set bridging/hwcapabilities/vxlanRoutingSupported True
         add ip/status/ipIntfStatus[Loopback0]
         set ip/status/ipIntfStatus[Loopback0]/activeAddrWithMask '10.0.0.1/32'
         add interface/config/eth/vxlan/vtiConfig[Vxlan1]

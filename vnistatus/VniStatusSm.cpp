@@ -15,7 +15,7 @@ void VniStatusSm::handleInitialized() {
 void VniStatusSm::evaluateVniStatusPublishing() {
     MDL_TRACE(8);
     bool const publish = shouldPublish();
-    MDL_TRACE(4, "evaluateVniStatusPublishing publishVniStatus=", int{publish});
+    MDL_TRACE(4, "evaluateVniStatusPublishing publishVniStatus=", publish);
     if (!publish) {
         MDL_TRACE(4, "removing vniStatusV2Sm");
         vniStatusV2SmDel();
@@ -46,7 +46,7 @@ void VniStatusSm::MdlVtiStatus::handleInitialized() {
 
 void VniStatusSm::MdlVtiStatus::handleControllerClientMode() {
     if (!sm().initialized()) return;
-    MDL_TRACE(8, " mode:", int{notifier()->controllerClientMode()});
+    MDL_TRACE(8, " mode:", notifier()->controllerClientMode());
     sm().evaluateVniStatusPublishing();
 }
 

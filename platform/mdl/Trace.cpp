@@ -23,9 +23,10 @@ TraceHandle* findTraceHandle(String8 const& facility) {
 }
 
 void traceHelper(TraceHandle const& handle, int level, char const* file, int line, char const* function,
-                 std::initializer_list<Displayed> pieces) {
+                 std::initializer_list<Traced> pieces) {
     std::string_view const path = file;
-    String8 const text = join(pieces);
+    String8 text;
+    for (Traced const& piece : pieces) text += piece.text();
     writeDiagnostic(concat("trace ", handle.facility, " ", level, " ", path.substr(path.rfind('/') + 1), ":", line, " ",
                            function, text.empty() || text.starts_with(' ') ? "" : " ", text));
 }

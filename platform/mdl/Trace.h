@@ -19,8 +19,14 @@ TraceHandle& traceHandle(String8 const& facility);
 /// Null when no source file traces under that name.
 TraceHandle* findTraceHandle(String8 const& facility);
 
+/// A piece of a trace line, where a flag reads 0 or 1.
+struct Traced : Displayed {
+    using Displayed::Displayed;
+    Traced(bool const& flag) : Displayed(flag ? "1" : "0") {}
+};
+
 void traceHelper(TraceHandle const&, int level, char const* file, int line, char const* function,
-                 std::initializer_list<Displayed> pieces);
+                 std::initializer_list<Traced> pieces);
 
 }  // namespace Mdl
 
