@@ -5,6 +5,8 @@
 #include "Vxlan/VrfToIntfSm.h"
 #include "agent/MountTable.h"
 #include "dynsvi/DynSviSm.h"
+#include "dynsvi/DynSviVtiSm.h"
+#include "dynsvi/VtiSmUtils.h"
 #include "models/ReaderFdbStatusSm.h"
 #include "periphery/VniAclSm.h"
 #include "periphery/VxlanClientDirSm.h"
@@ -142,7 +144,7 @@ void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::Enti
     auto const l2RibSource = database.getEntity<L2Rib::SourceDirEntry>("bridging/l2Rib/inputDir/quarl");
     announceHostTable(sharedMemory, *l2RibSource);
 
-    // SLOT vtiSmUtils
+    vtiSmUtilsIs(vtiStatusDir());
 
     vtiSmIs(this, vtiConfigDir(), dynVtepConfigDir(), vtiStatusDir(), ipStatusDir(), Mdl::ActivityFacility::clock(),
             bridgingInputConfig(), bridgingConfig(), stpPortModeDir(), dynAllowedVlansDir(), vlanIdSetDir(),
@@ -166,7 +168,8 @@ void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::Enti
     // configured before the start is still waiting for it.
     vtiSm()->triggerClock();
 
-    // SLOT dynSviVtiSm
+    dynSviVtiSmIs(vtiSmUtils(), pendingVniMap(), internalVlanConfigDir(), internalVlanStatusDir(), dynVlanToVniMap(),
+                  vtiStatusDir(), mlagStatus(), mlagVxlanStatus());
 
     vniAclSmIs(vxConfigDir(), vtiStatusDir(), ipStatusDir(), aclIntfConfig(), vniToVlanMaps());
 

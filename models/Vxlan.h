@@ -213,7 +213,7 @@ class LRTransitVniDir : public Mdl::Entity {
 /// Asks for a VLAN for a VNI and, with `hasSvi`, for that VLAN's interface.
 struct VniSviInfo {
     /// The lower value wins.
-    enum class VniPriority : std::uint32_t { evpn = 0, lr = 1, bfd = 2 };
+    enum class VniPriority : std::int32_t { evpn = 0, lr = 1, bfd = 2 };
 
     MDL_VALUE(VniSviInfo,
         (table, Mdl::String8),
@@ -227,6 +227,14 @@ struct VniSviInfo {
         (sviIp, std::set<Wirekit::IpGenAddrWithMask>),
         (mac, Wirekit::EthAddr),
         (vlan, Bridging::VlanIdOrNone))  // none in a request table
+
+    // The rules are in "Vxlan/Vxlan.h". Those that take another request want one of the same VNI.
+    inline Mdl::String8 source() const;
+    inline bool operator<(VniSviInfo const& arg) const;
+    inline bool isConflicting(VniSviInfo const& arg) const;
+    inline VniSviInfo merge(VniSviInfo const& arg) const;
+    inline bool isSviIpEqual(VniSviInfo const& arg) const;
+    inline bool sviIpHasAf(Wirekit::AddressFamily) const;
 };
 
 /// The requests of one source.
@@ -251,6 +259,11 @@ class PendingVniMap : public Mdl::Entity {
 class DynVlanToVniMap : public Mdl::Entity {
     MDL_ENTITY(DynVlanToVniMap, Mdl::Entity,
         (map, vlanToVniMap, VlanToVniMap, Bridging::VlanId, VniSourcePair))
+
+    /// Takes a VLAN from a VNI. One that has passed to another VNI meanwhile stays with that.
+    void release(Bridging::VlanIdOrNone vlan, Vni vni) {
+        if (!vlan.isNone() && vlanToVniMap(Bridging::VlanId(vlan)).vni == vni) vlanToVniMapDel(Bridging::VlanId(vlan));
+    }
 };
 
 /// The VNIs whose logical-router request lost a conflict.

@@ -86,7 +86,6 @@ TEST_F(VrfInterfaces, AVrfGetsItsDynamicVlanUntilAStaticOneTakesOver) {
     start();
     EXPECT_THAT(entries(), IsEmpty());
     script("set bridging/internalvlan/status/status[{'key': '5000', 'source': 'evpn'}] 1006\nrun");
-    agent().dynVlanToVniMap()->vlanToVniMapIs(1006, {5000, "evpn"});
     EXPECT_THAT(entries(), ElementsAre("red Vlan1006"));
 
     vtiConfig()->vlanToVniMapIs(20, 5000);

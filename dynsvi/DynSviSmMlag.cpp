@@ -1,0 +1,107 @@
+// A VNI must have the same VLAN on both switches of an MLAG pair. The primary has its VLANs granted
+// from those that the pair shares, and the secondary takes whatever the primary chose.
+
+#include "Vxlan/Vxlan.h"
+#include "agent/Util.h"
+#include "dynsvi/DynSviSm.h"
+
+MDL_TRACE_FACILITY("VxlanDynSviSm");
+
+namespace Vxlan {
+
+using Bridging::VlanId;
+using Bridging::VlanIdOrNone;
+
+void DynSviSm::handleMlagState() {
+    MDL_TRACE(8, "initialized ", initialized(), " mlag state ", mlagStatus()->mlagState());
+    if (!initialized()) return;
+    if (!mlagEnabled(mlagStatus())) {
+        MDL_TRACE(8, "Mlag disabled");
+        internalVlanConfigDir()->useWhitelistIs(false);
+    } else if (mlagSecondary(mlagStatus())) {
+        MDL_TRACE(8, "Mlag secondary");
+        handleMlagVniToDynVlanMap();
+        internalVlanConfigDir()->useWhitelistIs(false);
+    } else {
+        MDL_TRACE(8, "Mlag primary");
+        handleSharedDynVlan();
+        internalVlanConfigDir()->useWhitelistIs(true);
+    }
+}
+
+void DynSviSm::handleMlagVniToDynVlanMap() {
+    MDL_TRACE(8, "initialized ", initialized());
+    for (auto const& [vlan, binding] : dynVlanToVniMap()->vlanToVniMap()) {
+        if (mlagVxlanStatus()->vniToDynVlanMap(binding.vni).isNone()) dynVlanToVniMap()->vlanToVniMapDel(vlan);
+    }
+    for (VniOrNone const vni : mlagVxlanStatus()->vniToDynVlanMap().keys()) handleMlagVniToDynVlanMap(vni);
+}
+
+void DynSviSm::handleMlagVniToDynVlanMap(VniOrNone vni) {
+    VlanIdOrNone const peer = mlagVxlanStatus()->vniToDynVlanMap(vni);
+    MDL_TRACE(8, "initialized ", initialized(), " vni ", vni, " vlan ", peer);
+    if (!initialized()) return;
+    if (!mlagSecondary(mlagStatus())) {
+        MDL_TRACE(8, "not mlag secondary");
+        return;
+    }
+    if (vni.isNone()) {
+        MDL_TRACE(6, "vlan ", peer, " is mapped to no VNI, skipped");
+        return;
+    }
+    VlanIdOrNone const old = shadowMlagVniToVlanMap(vni);
+    if (peer.isNone()) {
+        MDL_TRACE(6, "Del vlan-vni (", old, ", ", vni, ")");
+        shadowMlagVniToVlanMapDel(vni);
+        if (reverseShadowMlagVlanToVniMap(old) == vni) reverseShadowMlagVlanToVniMapDel(old);
+        dynVlanToVniMap()->release(old, Vni(vni));
+        return;
+    }
+    shadowMlagVniToVlanMapIs(vni, peer);
+    reverseShadowMlagVlanToVniMapIs(peer, vni);
+    if (!old.isNone()) MDL_TRACE(6, "removing VLAN", old, " from dynVlanToVniMap ");
+    dynVlanToVniMap()->release(old, Vni(vni));
+    adoptPeerVlan(Vni(vni), VlanId(peer));
+}
+
+void DynSviSm::adoptPeerVlan(Vni vni, VlanId vlan) {
+    VniSviInfo const svi = pendingVniMap()->config(vni);
+    if (!svi) {
+        MDL_TRACE(6, "VNI not found in pendingVniMap");
+    } else if (!mlagVxlanStatus()->sharedDynVlan(vlan)) {
+        MDL_TRACE(6, "VLAN not found in sharedDynVlan");
+    } else {
+        MDL_TRACE(6, "Add preferred vlan-vni (", vlan, ", ", vni, ") to source ", svi.source());
+        dynVlanToVniMap()->vlanToVniMapIs(vlan, {vni, svi.source()});
+    }
+}
+
+void DynSviSm::handleSharedDynVlan() {
+    MDL_TRACE(8, "initialized ", initialized());
+    for (VlanId const vlan : internalVlanConfigDir()->whitelist().keys()) {
+        if (!mlagVxlanStatus()->sharedDynVlan(vlan)) internalVlanConfigDir()->whitelistDel(vlan);
+    }
+    for (VlanId const vlan : mlagVxlanStatus()->sharedDynVlan().keys()) handleSharedDynVlan(vlan);
+}
+
+void DynSviSm::handleSharedDynVlan(VlanId vlan) {
+    MDL_TRACE(8, "initialized ", initialized(), " vlan ", vlan);
+    if (!initialized()) return;
+    bool const shared = mlagVxlanStatus()->sharedDynVlan(vlan);
+    bool const secondary = mlagSecondary(mlagStatus());
+    if (shared && secondary) {
+        if (VniOrNone const vni = reverseShadowMlagVlanToVniMap(vlan); !vni.isNone()) handleMlagVniToDynVlanMap(vni);
+    } else if (secondary) {
+        // The shadows keep the VLAN, so that it comes back when it is shared again.
+        MDL_TRACE(9, "Removing vlan ", vlan, " from dynVlanToVniMap");
+        dynVlanToVniMap()->vlanToVniMapDel(vlan);
+    } else if (shared) {
+        MDL_TRACE(9, "Adding vlan ", vlan, " to whitelist");
+        internalVlanConfigDir()->whitelistIs(vlan, true);
+    } else {
+        MDL_TRACE(9, "Removing vlan ", vlan, " from whitelist");
+        internalVlanConfigDir()->whitelistDel(vlan);
+    }
+}
+
+}  // namespace Vxlan

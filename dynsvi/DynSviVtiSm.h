@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dynsvi/VtiSmUtils.h"
+#include "models/Mlag.h"
+
+namespace Vxlan {
+
+/// The VNI VLAN allocator. It finds a VLAN for every VNI in `config` of the pending map: one that a
+/// VTI binds to it already, on an MLAG secondary the peer's, or else one that the switch's
+/// internal-VLAN allocator grants. The last two reach the VTIs through the dynamic VLAN-to-VNI map.
+/// Only when a VTI carries the binding does the VLAN enter `status` of the pending map.
+class DynSviVtiSm : public Mdl::StateMachine {
+    /// Identifies a request for an internal VLAN: a VNI in decimal, and the source that wants it.
+    using VlanRequest = Bridging::InternalVlanKeySourcePair;
+
+    struct MdlPendingVniMap : Mdl::Reactor<PendingVniMap, DynSviVtiSm> {
+        void onConfig(Vni const& vni) override { sm().handlePendingVniMapConfig(vni); }
+    };
+    struct MdlInternalVlanStatusDir : Mdl::Reactor<Bridging::InternalVlanStatusDir const, DynSviVtiSm> {
+        void onStatus(VlanRequest const& request) override { sm().handleInternalVlanStatus(request); }
+    };
+    struct MdlMlagStatus : Mdl::Reactor<Mlag::Status const, DynSviVtiSm> {
+        void onMlagState() override { sm().handleMlagState(); }
+        void onNotifier() override { sm().handleMlagState(); }
+    };
+    struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, DynSviVtiSm> {
+        MDL_COLLECTION(shadowVlanToVniMap, Bridging::VlanId, VniSourcePair)  // the bindings as last handled
+
+        void onAttach() override { handleInitialized(); }
+        void onVlanToVniMap(Bridging::VlanId const& vlan) override { handleVlanToVniMap(vlan); }
+
+        void handleInitialized();
+        void handleVlanToVniMap(Bridging::VlanId);
+    };
+
+    // clang-format off
+    MDL_STATE_MACHINE(DynSviVtiSm,
+        (hold, utils, VtiSmUtils),
+        (watch, pendingVniMap, MdlPendingVniMap),
+        (hold, internalVlanConfigDir, Bridging::InternalVlanConfigDir),
+        (watch, internalVlanStatusDir, MdlInternalVlanStatusDir),
+        (hold, dynVlanToVniMap, DynVlanToVniMap),
+        (hold, vtiStatusDir, VtiStatusDir const),
+        (watch, mlagStatus, MdlMlagStatus),
+        (hold, mlagVxlanStatus, Mlag::VxlanStatus const))
+    // clang-format on
+
+    MDL_COLLECTION(shadowIVStatusMap, VlanRequest, Bridging::VlanIdOrNone)  // the grants as last handled
+    MDL_COLLECTION(shadowConfigMap, Vni, VniSviInfo)                        // the merged requests as last handled
+    MDL_FIELD(shadowMlagState, Mlag::MlagState)
+    MDL_COLLECTION(reverseDynVlanToVniMap, Vni, Bridging::VlanIdOrNone)  // a VNI's own VLAN: granted or adopted
+    MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
+
+    void handleInitialized() override;
+
+private:
+    void handleMlagState();
+    void handlePendingVniMapConfig();
+    void handlePendingVniMapConfig(Vni);
+    void handlePendingVniMapConfigAdd(Vni, VniSviInfo const&);
+    void handlePendingVniMapConfigDel(Vni, VniSviInfo const& last);
+    void followPeer(Vni, Mdl::String8 const& source);
+    /// Returns whether that settles the VNI, so that nothing is to be requested for it.
+    bool takeVtiVlan(Vni, Bridging::VlanId, VlanRequest const&);
+    void addPendingStatus(Vni, Bridging::VlanId);
+    void delPendingStatus(Vni);
+
+    // DynSviVtiSmGrants.cpp
+    static VlanRequest vlanRequest(Vni, Mdl::String8 const& source);
+    /// Nothing when the key is a number that no VNI has.
+    static std::optional<Vni> vniOf(VlanRequest const&);
+    /// Whether a VLAN is asked for, or a preferred VLAN marks an adopted binding.
+    bool stands(VlanRequest const&) const;
+    void withdraw(VlanRequest const&);
+    void withdrawAllRequests(Vni);
+    void withdrawUnwantedRequests();
+    void handleInternalVlanStatus();
+    void handleInternalVlanStatus(VlanRequest const&);
+    void handleGrant(VlanRequest const&, Vni, Bridging::VlanId granted);
+    void handleWithdrawal(VlanRequest const&, Vni);
+    void ownVlanIs(Vni, Bridging::VlanId, Mdl::String8 const& source);
+    void releaseVlan(Vni, Bridging::VlanIdOrNone);
+    void releaseUngrantedVlan(Vni);
+
+    // DynSviVtiSmBindings.cpp
+    void handleBindingAdded(Bridging::VlanId, Vni, Mdl::String8 const& source);
+    void handleBindingLost(Bridging::VlanId, Vni);
+};
+
+}  // namespace Vxlan

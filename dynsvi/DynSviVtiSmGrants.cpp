@@ -1,0 +1,154 @@
+// The exchange with the internal-VLAN allocator: our requests, its grants, and the entries of the
+// dynamic map that follow from them.
+
+#include <array>
+#include <cstdlib>
+
+#include "Vxlan/Vxlan.h"
+#include "agent/Util.h"
+#include "dynsvi/DynSviVtiSm.h"
+
+MDL_TRACE_FACILITY("VxlanDynSviVtiSm");
+
+namespace Vxlan {
+
+using Bridging::VlanId;
+using Bridging::VlanIdOrNone;
+
+namespace {
+
+/// A VNI whose request in force has changed hands can have a request and a grant under each.
+constexpr std::array requestingSources{VniSource::bfd, VniSource::lr, VniSource::evpn};
+
+}  // namespace
+
+DynSviVtiSm::VlanRequest DynSviVtiSm::vlanRequest(Vni vni, Mdl::String8 const& source) {
+    return {vni.stringValue(), source};
+}
+
+std::optional<Vni> DynSviVtiSm::vniOf(VlanRequest const& request) {
+    constexpr int decimal = 10;
+    auto const number = std::strtoll(request.key.stringValue().c_str(), nullptr, decimal);
+    if (Vni::allows(number)) return Vni(number);
+    MDL_TRACE(8, "key ", request.key, " is no VNI, skipped");
+    return std::nullopt;
+}
+
+bool DynSviVtiSm::stands(VlanRequest const& request) const {
+    return internalVlanConfigDir()->config(request) || !internalVlanConfigDir()->preferred(request).isNone();
+}
+
+void DynSviVtiSm::withdraw(VlanRequest const& request) {
+    internalVlanConfigDir()->configDel(request);
+    internalVlanConfigDir()->preferredDel(request);
+}
+
+void DynSviVtiSm::withdrawAllRequests(Vni vni) {
+    for (VniSource const source : requestingSources) withdraw(vlanRequest(vni, stringValue(source)));
+}
+
+void DynSviVtiSm::withdrawUnwantedRequests() {
+    auto const isUnwanted = [this](VlanRequest const& request) {
+        auto const vni = vniOf(request);
+        if (!vni || pendingVniMap()->config().contains(*vni)) return false;
+        MDL_TRACE(8, "deleting vni ", *vni, " from internalVlanConfigDir");
+        return true;
+    };
+    auto const& requests = internalVlanConfigDir();
+    for (VlanRequest const& request : requests->config().keys()) {
+        if (isUnwanted(request)) requests->configDel(request);
+    }
+    for (VlanRequest const& request : requests->preferred().keys()) {
+        if (isUnwanted(request)) requests->preferredDel(request);
+    }
+}
+
+// Of a VNI's grants the one handled last counts, and that must be the one that a VTI carries.
+void DynSviVtiSm::handleInternalVlanStatus() {
+    MDL_TRACE(8, "initialized ", initialized());
+    std::vector<VlanRequest> carried;
+    for (auto const& [request, vlan] : internalVlanStatusDir()->status()) {
+        auto const vni = vniOf(request);
+        if (!vni) continue;
+        if (utils()->hasVni(*vni) == vlan) {
+            carried.push_back(request);
+        } else {
+            handleInternalVlanStatus(request);
+        }
+    }
+    for (VlanRequest const& request : carried) handleInternalVlanStatus(request);
+    MDL_TRACE(7, "return");
+}
+
+void DynSviVtiSm::handleInternalVlanStatus(VlanRequest const& request) {
+    MDL_TRACE(8, "initialized ", initialized(), " key ", request.key, " source ", request.source);
+    auto const vni = vniOf(request);
+    if (!vni) return;
+    if (VlanIdOrNone const granted = internalVlanStatusDir()->status(request); granted.isNone()) {
+        handleWithdrawal(request, *vni);
+        // A grant from before the switch became secondary may have stood in the way of the peer's VLAN.
+        VniSviInfo const svi = pendingVniMap()->config(*vni);
+        if (!!svi && mlagSecondary(mlagStatus())) followPeer(*vni, svi.source());
+    } else {
+        handleGrant(request, *vni, VlanId(granted));
+    }
+    MDL_TRACE(7, "return");
+}
+
+// The binding pass drops a VNI that is offered two VLANs, so every other one has to leave the map.
+void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId granted) {
+    MDL_TRACE(9, "VNI ", vni, " was added");
+    VlanIdOrNone const old = shadowIVStatusMap(request);
+    VlanIdOrNone const vtiVlan = utils()->hasVni(vni);
+    shadowIVStatusMapIs(request, granted);
+    if (!old.isNone()) {
+        MDL_TRACE(9, "Vlan modified for key ", request.key, " source ", request.source, ". Old vlan ", old);
+        releaseVlan(vni, old);
+    }
+    if (!vtiVlan.isNone() && vtiVlan != granted && isSviSource(utils()->hasVlan(VlanId(vtiVlan)).source)) {
+        MDL_TRACE(9, "stale VLAN ", vtiVlan, " present in vtiStatus");
+        releaseVlan(vni, vtiVlan);
+    }
+    releaseVlan(vni, reverseDynVlanToVniMap(vni));
+    MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", granted);
+    ownVlanIs(vni, granted, request.source.stringValue());
+}
+
+void DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
+    MDL_TRACE(9, "VNI ", vni, " was deleted");
+    VlanIdOrNone const old = shadowIVStatusMap(request);
+    shadowIVStatusMapDel(request);
+    VniSviInfo const svi = pendingVniMap()->config(vni);
+    if (!!svi && svi.source() != request.source.stringValue()) {
+        MDL_TRACE(9, "found VNI in pendingVniMap with different source");
+        withdraw(request);
+        return;
+    }
+    bool const peerKeepsIt = !!svi && mlagSecondary(mlagStatus()) && old == mlagVxlanStatus()->vniToDynVlanMap(vni);
+    if (old.isNone() || peerKeepsIt) return;
+    MDL_TRACE(9, "Delete old vlan ", old, " from dynVlanToVniMap ");
+    releaseVlan(vni, old);
+    // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
+    if (internalVlanConfigDir()->preferred(request) == old) internalVlanConfigDir()->preferredDel(request);
+}
+
+void DynSviVtiSm::ownVlanIs(Vni vni, VlanId vlan, Mdl::String8 const& source) {
+    dynVlanToVniMap()->vlanToVniMapIs(vlan, {vni, source});
+    reverseDynVlanToVniMapIs(vni, vlan);
+}
+
+void DynSviVtiSm::releaseVlan(Vni vni, VlanIdOrNone vlan) {
+    dynVlanToVniMap()->release(vlan, vni);
+    if (reverseDynVlanToVniMap(vni) == vlan) reverseDynVlanToVniMapDel(vni);
+}
+
+// No withdrawal will ever come for a VLAN that was adopted, or that has outlived its grant.
+void DynSviVtiSm::releaseUngrantedVlan(Vni vni) {
+    VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
+    bool const isGranted = std::ranges::any_of(requestingSources, [&](VniSource source) {
+        return shadowIVStatusMap(vlanRequest(vni, stringValue(source))) == own;
+    });
+    if (!isGranted) releaseVlan(vni, own);
+}
+
+}  // namespace Vxlan
