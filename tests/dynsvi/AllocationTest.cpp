@@ -1,0 +1,193 @@
+#include "dynsvi/VtiSmUtils.h"
+#include "tests/dynsvi/DynSviTest.h"
+
+namespace Testing {
+namespace {
+
+class Allocation : public DynSviTest {
+protected:
+    /// Starts with red on Vlan1006.
+    void SetUp() override {
+        startAfresh();
+        vtiConfig()->vrfToVniMapIs("red", 5000);
+        settle();
+    }
+};
+
+TEST_F(Allocation, AVrfGetsItsVlanAndThenItsInterface) {
+    vtiConfig()->vrfToVniMapIs("blue", 10010);
+    run();
+    EXPECT_THAT(requests(), ElementsAre("10010 evpn", "5000 evpn"));
+    grants()->statusIs({"10010", "evpn"}, 1007);
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
+
+    run();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 10010 evpn"));
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red", "evpn Vlan1007 blue"));
+    EXPECT_EQ(value("bridging/input/dynvlan/vlan/evpn/vlans"), "'1006-1007'");
+    EXPECT_EQ(value("interface/input/dynvlanintf/evpn/intfConfig[Vlan1007]/mtu"), "9164");
+    EXPECT_EQ(value("ip6/input/dynIpConfig/evpn/intf[Vlan1007]/enable"), "True");
+    for (std::string const entry :
+         {"ip/input/dynIpConfig/evpn/ipIntfConfig[Vlan1007]", "ip6/input/dynIpConfig/evpn/intf[Vlan1007]"}) {
+        EXPECT_EQ(value(entry + "/forceDpRoutingEnabled"), "True");
+        EXPECT_EQ(value(entry + "/noArp"), "True");
+        EXPECT_EQ(value(entry + "/configSource"), "'evpn'");
+        EXPECT_EQ(value(entry + "/l3Config"), "'l3/intf/input/dynL3Config/evpn/intfConfig[Vlan1007]'");
+    }
+
+    vtiConfig()->vrfToVniMapDel("red");
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1007 blue"));
+    EXPECT_THAT(requests(), ElementsAre("10010 evpn"));
+    settle();
+    EXPECT_THAT(bindings(), ElementsAre("1007 10010 evpn"));
+}
+
+TEST_F(Allocation, TheInterfaceFollowsItsGrant) {
+    for (int const vlan : {1, 4094}) {
+        grants()->statusIs({"5000", "evpn"}, vlan);
+        run();
+        EXPECT_THAT(svis(), ElementsAre(Mdl::concat("evpn Vlan", vlan, " red")));
+    }
+    grants()->statusDelAll();
+    run();
+    EXPECT_THAT(svis(), IsEmpty());
+    EXPECT_THAT(bindings(), IsEmpty());
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+}
+
+TEST_F(Allocation, TwoVnisCanSwapTheirGrants) {
+    rib()->vniSviInfoIs(ribRequest(6000, "blue", {"2001:db8::1/64"}));
+    settle();
+    grants()->statusIs({"5000", "evpn"}, 1007);
+    grants()->statusIs({"6000", "evpn"}, 1006);
+    run();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 blue 2001:db8::1/64", "evpn Vlan1007 red"));
+}
+
+TEST_F(Allocation, AStaticBindingTakesOverAndGivesWayAgain) {
+    vtiConfig()->vlanToVniMapIs(20, 5000);
+    run();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan20 red"));
+    EXPECT_THAT(requests(), IsEmpty());
+    EXPECT_THAT(allocatorInput()->blacklist(), ElementsAre(Pair(20, true)));
+    settle();
+
+    vtiConfig()->vlanToVniMapDel(20);
+    run();
+    EXPECT_THAT(svis(), IsEmpty());
+    settle();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
+    EXPECT_THAT(allocatorInput()->blacklist(), IsEmpty());
+}
+
+TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
+    addPort("10.1.0.1/24", 5000);
+    vtiConfig()->vrfToVniMapDelAll();
+    run();
+    EXPECT_THAT(svis(), ElementsAre("lr Vlan1006 default 10.1.0.1/24"));
+    settle();
+    EXPECT_THAT(svis(), ElementsAre("lr Vlan1007 default 10.1.0.1/24"));
+
+    router()->ipPortEntryDelAll();
+    settle();
+    EXPECT_THAT(requests(), IsEmpty());
+    EXPECT_THAT(bindings(), IsEmpty());
+}
+
+TEST_F(Allocation, ANewVtiServesTheRequestsThatOutlivedTheLastOne) {
+    rib()->vniSviInfoIs(ribRequest(6000, "blue"));
+    settle();
+    script("del interface/config/eth/vxlan/vtiConfig[Vxlan1]");
+    EXPECT_THAT(svis(), IsEmpty());
+    EXPECT_THAT(requests(), IsEmpty());
+    settle();
+
+    addVti();
+    settle();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 blue"));
+}
+
+TEST_F(Allocation, TheEndOfOneBindingHidesNoOther) {
+    auto const vlanOf = [&](Vxlan::Vni vni) {
+        run();
+        return agent().vtiSmUtils()->hasVni(vni);
+    };
+    vtiConfig()->vlanToVniMapIs(10, 0);
+    vtiConfig()->vlanToVniMapIs(20, 200);
+    vtiConfig()->vlanToVniMapIs(30, 300);
+    run();
+    vtiConfig()->vlanToVniMapIs(20, 300);
+    vtiConfig()->vlanToVniMapIs(30, 200);
+    EXPECT_EQ(vlanOf(300), 20);
+    EXPECT_EQ(vlanOf(200), 30);
+
+    addVti("Vxlan2")->vlanToVniMapIs(40, 200);
+    EXPECT_EQ(vlanOf(200), 40);
+    vtiConfig()->vlanToVniMapDel(30);
+    EXPECT_EQ(vlanOf(200), 40);
+    script("del interface/config/eth/vxlan/vtiConfig[Vxlan2]");
+    EXPECT_TRUE(vlanOf(200).isNone());
+    EXPECT_EQ(vlanOf(5000), 1006);
+    EXPECT_EQ(vlanOf(0), 10);
+}
+
+using Restart = Allocation;
+
+TEST_F(Restart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
+    rib()->vniSviInfoIs(ribRequest(6000, "blue", {"10.1.0.1/24", "2001:db8::1/64"}));
+    rib()->vniSviInfoIs(ribRequest(7000, "green", {"10.2.0.1/24", "10.3.0.1/24", "2001:db8:2::1/64"}));
+    settle();
+    crash();
+    rib()->vniSviInfoDel(6000);
+    rib()->vniSviInfoIs(ribRequest(7000, "green", {"10.0.9.1/24", "10.2.0.1/24", "2001:db8:3::1/64"}));
+    script(R"(add interface/input/dynvlanintf/lr/intfConfig[Vlan30]
+              add ip/input/dynIpConfig/bfd/ipIntfConfig[Ethernet1]
+              add ip/input/dynIpConfig/uplink/ipIntfConfig[Vlan40]
+              set bridging/input/internalvlan/config/blacklist[50] True)");
+    std::string const red = "interface/input/dynvlanintf/evpn/intfConfig[Vlan1006]";
+    auto const before = at<Mdl::Entity>(red);
+    start();
+    EXPECT_THAT(svis(),
+                ElementsAre("evpn Vlan1006 red", "evpn Vlan1008 green 10.2.0.1/24 +10.0.9.1/24 2001:db8:3::1/64"));
+    EXPECT_EQ(at<Mdl::Entity>(red), before);
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "7000 evpn"));
+    EXPECT_THAT(allocatorInput()->blacklist(), IsEmpty());
+}
+
+TEST_F(Restart, ABindingWithoutARequestIsAdoptedUntilItsVniGoes) {
+    crash();
+    allocatorInput()->configDelAll();
+    grants()->statusDelAll();
+    start();
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn prefers 1006"));
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
+
+    vtiConfig()->vrfToVniMapDelAll();
+    run();
+    EXPECT_THAT(requests(), IsEmpty());
+    EXPECT_THAT(bindings(), IsEmpty());
+}
+
+TEST_F(Restart, AnUnusableKeyEndsNoPass) {
+    crash();
+    for (char const* key : {"-1", "16777216", "9999999999"}) {
+        allocatorInput()->configIs({key, "evpn"}, true);
+        allocatorInput()->preferredIs({key, "evpn"}, 2000);
+        grants()->statusIs({key, "evpn"}, 2000);
+    }
+    allocatorInput()->configIs({"7000", "lr"}, true);
+    rib()->vniSviInfoIs(ribRequest(Vxlan::VniOrNone::none, "blue"));
+    rib()->vniSviInfoIs(ribRequest(0, "blue"));
+    start();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn"));
+    EXPECT_THAT(requests(), AllOf(Contains("0 evpn"), Not(Contains("7000 lr"))));
+}
+
+TEST_F(Restart, StoppingUndoesNothing) {
+    script("stop\nrun");
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+}
+
+}  // namespace
+}  // namespace Testing

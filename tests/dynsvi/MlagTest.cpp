@@ -1,0 +1,103 @@
+#include "tests/dynsvi/DynSviTest.h"
+
+namespace Testing {
+namespace {
+
+using Mlag::MlagState;
+
+class MlagPair : public DynSviTest {
+protected:
+    /// Starts with a request for red, which the pair has on the shared VLAN 2000.
+    void startAs(MlagState role) {
+        startAfresh();
+        mlagStatus()->mlagStateIs(role);
+        pair()->sharedDynVlanIs(2000, true);
+        pair()->vniToDynVlanMapIs(5000, 2000);
+        vtiConfig()->vrfToVniMapIs("red", 5000);
+        run();
+    }
+    Mdl::Ptr<Mlag::VxlanStatus> pair() const { return at<Mlag::VxlanStatus>("mlag/vxlan/status"); }
+};
+
+TEST_F(MlagPair, ThePrimaryIsGrantedOnlySharedVlans) {
+    startAs(MlagState::disabled);
+    allocatorInput()->whitelistIs(300, true);
+    for (auto const& [role, restricted] : {std::pair{MlagState::negotiating, true},
+                                           {MlagState::inactive, false},
+                                           {MlagState::primary, true},
+                                           {MlagState::secondary, false},
+                                           {MlagState::primary, true}}) {
+        mlagStatus()->mlagStateIs(role);
+        EXPECT_EQ(allocatorInput()->useWhitelist(), restricted);
+        EXPECT_THAT(allocatorInput()->whitelist(), ElementsAre(Pair(2000, true)));
+    }
+    pair()->sharedDynVlanIs(2001, true);
+    pair()->sharedDynVlanIs(2000, false);
+    EXPECT_THAT(allocatorInput()->whitelist(), ElementsAre(Pair(2001, true)));
+}
+
+TEST_F(MlagPair, TheSecondaryFollowsThePeerAndAsksForNothing) {
+    startAs(MlagState::secondary);
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+    std::vector<std::pair<std::string, Lines>> const steps{
+        {"set mlag/vxlan/status/vniToDynVlanMap[5000] 2001", {}},
+        {"set mlag/vxlan/status/sharedDynVlan[2001] True", {"evpn Vlan2001 red"}},
+        {"del mlag/vxlan/status/sharedDynVlan[2001]", {}},
+        {"set mlag/vxlan/status/vniToDynVlanMap[5000] 2000", {"evpn Vlan2000 red"}},
+        {"set mlag/vxlan/status/vniToDynVlanMap[16777216] 2000", {"evpn Vlan2000 red"}},
+        {"del mlag/vxlan/status/vniToDynVlanMap[5000]", {}},
+        {"set mlag/vxlan/status/vniToDynVlanMap[5000] 2000", {"evpn Vlan2000 red"}},
+        {"del interface/config/eth/vxlan/vtiConfig[Vxlan1]/vrfToVniMap[red]", {}},
+    };
+    for (auto const& [change, expected] : steps) {
+        SCOPED_TRACE(change);
+        script(change + "\nrun");
+        EXPECT_EQ(svis(), expected);
+        EXPECT_THAT(bindings(), SizeIs(expected.size()));
+        EXPECT_THAT(requests(), IsEmpty());
+    }
+}
+
+TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
+    for (int const granted : {2000, 1006}) {
+        for (bool const late : {false, true}) {
+            SCOPED_TRACE(Mdl::concat(granted, " late ", late));
+            startAs(MlagState::primary);
+            EXPECT_THAT(bindings(), IsEmpty());
+            if (late) mlagStatus()->mlagStateIs(MlagState::secondary);
+            grants()->statusIs({"5000", "evpn"}, granted);
+            if (!late) run();
+            mlagStatus()->mlagStateIs(MlagState::secondary);
+            EXPECT_THAT(requests(), IsEmpty());
+            grants()->statusDelAll();
+            run();
+            EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+        }
+    }
+}
+
+TEST_F(MlagPair, ANewPrimaryKeepsThePeersVlansAndAsksForTheRest) {
+    startAs(MlagState::secondary);
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    mlagStatus()->mlagStateIs(MlagState::primary);
+    settle();
+    EXPECT_THAT(requests(), ElementsAre("6000 evpn", "5000 evpn prefers 2000"));
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 blue", "evpn Vlan2000 red"));
+
+    mlagStatus()->mlagStateIs(MlagState::secondary);
+    settle();
+    EXPECT_THAT(requests(), IsEmpty());
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+}
+
+TEST_F(MlagPair, ASecondaryKeepsItsInterfacesThroughARestart) {
+    startAs(MlagState::secondary);
+    crash();
+    pair()->vniToDynVlanMapIs(Vxlan::VniOrNone::none, 2000);
+    start();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+    EXPECT_THAT(requests(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace Testing
