@@ -7,6 +7,7 @@
 #include "dynsvi/DynSviSm.h"
 #include "dynsvi/DynSviVtiSm.h"
 #include "dynsvi/VtiSmUtils.h"
+#include "lr/LogicalRouterSm.h"
 #include "models/ReaderFdbStatusSm.h"
 #include "periphery/VniAclSm.h"
 #include "periphery/VxlanClientDirSm.h"
@@ -137,7 +138,9 @@ void OvAgent::createLocalEntities() {
 
 // The order is also the order in which the machines hear of a change to an entity that they share.
 void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::EntityManager const& database) {
-    // SLOT logicalRouterSm
+    logicalRouterSmIs(logicalRouterDir(), routeInputDir(), vtiStatusDir(), vxStatusDir(), fhrpDynAnygwConfig(),
+                      fhrpDynAnygwConfigError(), dynIpConfigDir(), dynIpConfigErrDir(), dynVlanIntfErrDir(),
+                      dynVniConfigErr(), errorStatusToQuarl(), vniToVlanMaps(), lRTransitVniDir(), lRVniToLocalIpMap());
 
     vxlanClientDirSmIs(vxlanClientDir(), vtiStatusDir());
 
