@@ -3,7 +3,7 @@
 namespace Testing {
 namespace {
 
-class RouterPorts : public RouterTest {
+class RouterIpPorts : public RouterTest {
 protected:
     std::vector<Vxlan::Vni> transitVnis() {
         run();
@@ -12,7 +12,7 @@ protected:
     }
 };
 
-TEST_F(RouterPorts, APortIsLocalOnAnyVtepAddressOfTheSwitch) {
+TEST_F(RouterIpPorts, APortIsLocalOnAnyVtepAddressOfTheSwitch) {
     setPort("10.1.0.1/24", 1, here);
     setPort("10.2.0.1/24", 2, "127.0.0.1");
     setPort("10.3.0.1/24", 3, elsewhere);
@@ -28,7 +28,7 @@ TEST_F(RouterPorts, APortIsLocalOnAnyVtepAddressOfTheSwitch) {
                                      "10.4.0.1/24 4 remote", "10.5.0.1/24 5 remote"));
 }
 
-TEST_F(RouterPorts, OnRequestAPortIsLocalOnlyWhileTheSwitchHasItsVni) {
+TEST_F(RouterIpPorts, OnRequestAPortIsLocalOnlyWhileTheSwitchHasItsVni) {
     using Switcher = std::function<void(bool)>;
     std::vector<std::pair<char const*, Switcher>> const reasons{
         {"binding", [&](bool on) { on ? vtiConfig()->vlanToVniMapIs(10, 5000) : vtiConfig()->vlanToVniMapDel(10); }},
@@ -63,7 +63,7 @@ TEST_F(RouterPorts, OnRequestAPortIsLocalOnlyWhileTheSwitchHasItsVni) {
     }
 }
 
-TEST_F(RouterPorts, TheRoutersOwnBindingDoesNotKeepItsPortLocal) {
+TEST_F(RouterIpPorts, TheRoutersOwnBindingDoesNotKeepItsPortLocal) {
     router()->createLocalIpPortsOnlyIs(true);
     setPort("10.1.0.1/24", 5000);
     vtiConfig()->vlanToVniMapIs(10, 5000);
@@ -76,7 +76,7 @@ TEST_F(RouterPorts, TheRoutersOwnBindingDoesNotKeepItsPortLocal) {
     EXPECT_THAT(ports(), ElementsAre("10.1.0.1/24 5000 remote"));
 }
 
-TEST_F(RouterPorts, ATransitVniIsListedWhileAPortHasIt) {
+TEST_F(RouterIpPorts, ATransitVniIsListedWhileAPortHasIt) {
     for (int const vni : {5000, 6000, 7000}) controllerConfig()->vniWithoutVlanIs(vni, true);
     setPort("10.1.0.1/24", 5000);
     setPort("10.1.0.2/24", 5000, elsewhere);
@@ -94,7 +94,7 @@ TEST_F(RouterPorts, ATransitVniIsListedWhileAPortHasIt) {
     EXPECT_THAT(transitVnis(), IsEmpty());
 }
 
-TEST_F(RouterPorts, APortWithoutAVniStopsNothing) {
+TEST_F(RouterIpPorts, APortWithoutAVniStopsNothing) {
     setPort("10.1.0.1/24", Vxlan::VniOrNone::none, here, macB);
     setPort("10.2.0.1/24", 5000, elsewhere);
     setRoute("20.0.0.0/8", {"10.2.0.9"});
@@ -111,7 +111,7 @@ TEST_F(RouterPorts, APortWithoutAVniStopsNothing) {
     EXPECT_EQ(routerMac(), noMac);
 }
 
-TEST_F(RouterPorts, TheRouterMacIsTheLatestLocalPortsOrElseTheFirstOnes) {
+TEST_F(RouterIpPorts, TheRouterMacIsTheLatestLocalPortsOrElseTheFirstOnes) {
     start();
     setPort("10.1.0.1/24", 1, elsewhere, macB);
     EXPECT_EQ(routerMac(), noMac);
@@ -128,7 +128,7 @@ TEST_F(RouterPorts, TheRouterMacIsTheLatestLocalPortsOrElseTheFirstOnes) {
     EXPECT_EQ(routerMac(), noMac);
 }
 
-TEST_F(RouterPorts, TheWholeTableMovesWithTheFirstVxlanStatus) {
+TEST_F(RouterIpPorts, TheWholeTableMovesWithTheFirstVxlanStatus) {
     script("del interface/config/eth/vxlan/vtiConfig[Vxlan1]");
     addVti("Vxlan2")->controllerClientModeIs(true);
     router()->createLocalIpPortsOnlyIs(true);

@@ -49,12 +49,8 @@ protected:
     /// Has EVPN ask for an SVI on the VNI that no port of the router agrees with.
     void claimForEvpn(Vxlan::Vni vni) const {
         evpnRequests()->vniSviInfoIs({.table = "evpnrib", .vni = vni, .hasSvi = true, .vrf = "red"});
-        agent().dynVniConfigErr()->vniToErrorIs(vni, Mdl::concat("VNI conflict with source evpn for VNI ", vni));
     }
-    void releaseFromEvpn(Vxlan::Vni vni) const {
-        evpnRequests()->vniSviInfoDel(vni);
-        agent().dynVniConfigErr()->vniToErrorDel(vni);
-    }
+    void releaseFromEvpn(Vxlan::Vni vni) const { evpnRequests()->vniSviInfoDel(vni); }
 
     // What the other agents report.
     Mdl::Ptr<Ip::IpConfigError> ipErrors(Mdl::Name const& source) const {
