@@ -4,7 +4,6 @@ MDL_TRACE_FACILITY("VniAclSm");
 
 namespace Vxlan {
 
-using Bridging::sviOf;
 using Bridging::VlanId;
 using Bridging::VlanIdOrNone;
 using Wirekit::IntfId;
@@ -43,7 +42,7 @@ void VniAclSm::MdlVxlanConfig::handleVniIpAcl(Vni vni) {
     VlanIdOrNone const vlan = reverse ? reverse->vniToVlanMap(vni) : VlanIdOrNone::none;
     MDL_TRACE(0, "VNI ", vni, ": VLAN ", vlan, " ACL ", acl);
     if (vlan.isNone()) return;
-    IntfId const svi = sviOf(VlanId(vlan));
+    IntfId const svi = vlanIntfId(vlan.value());
     if (sm().ipStatus()->ipIntfStatus(svi)) sm().writeAcl(svi, acl);
 }
 
@@ -60,11 +59,11 @@ void VniAclSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
 
 void VniAclSm::MdlVtiStatus::doPrepareToDie() {
     MDL_TRACE(8);
-    for (VlanId const vlan : notifier()->vlanToVniMap().keys()) sm().deleteAcl(sviOf(vlan));
+    for (VlanId const vlan : notifier()->vlanToVniMap().keys()) sm().deleteAcl(vlanIntfId(vlan.value()));
 }
 
 void VniAclSm::updateSvi(VlanId vlan, Mdl::Ptr<VtiStatus const> const& vti) {
-    IntfId const svi = sviOf(vlan);
+    IntfId const svi = vlanIntfId(vlan.value());
     VniOrNone const vni = vti ? vti->vlanToVniMap(vlan).vni : VniOrNone::none;
     if (!vni.isNone() && ipStatus()->ipIntfStatus(svi)) {
         Mdl::String8 const acl = accessGroup(vti->intfId(), Vni(vni));

@@ -60,4 +60,8 @@ private:
     Mdl::String8 accessGroup(Wirekit::IntfId vti, Vni) const;
 };
 
+inline Wirekit::IntfId vlanIntfId(std::uint16_t vlan) {
+    return Bridging::sviOf(vlan);
+}
+
 }  // namespace Vxlan

@@ -4,7 +4,6 @@ MDL_TRACE_FACILITY("VxlanVrfToIntfSm");
 
 namespace Vxlan {
 
-using Bridging::sviOf;
 using Bridging::VlanId;
 using L3::VrfName;
 using Wirekit::IntfId;
@@ -51,7 +50,7 @@ void VtiStatusSm::handleVrfToVniMap(VrfName const& vrf) {
     }
     auto const carriesVni = [&](VniSourcePair const& binding) { return binding.vni == vni; };
     if (auto const vlan = vtiStatus()->vlanToVniMap().findKey(carriesVni)) {
-        vrfToIntfMap()->injectIntfIs(vrf, sviOf(*vlan));
+        vrfToIntfMap()->injectIntfIs(vrf, vlanToIntf(*vlan));
         MDL_TRACE(8, " add/update vrfToVniMap ", vrf, " vni ", vni, " vlan ", *vlan);
     } else {
         MDL_TRACE(8, " add/update no vlan for vrfToVniMap ", vrf, " vni ", vni);
@@ -62,7 +61,7 @@ void VtiStatusSm::handleVrfToVniMap(VrfName const& vrf) {
 void VtiStatusSm::handleVlanToVniMap(VlanId vlan) {
     MDL_TRACE(8, " vlan ", vlan);
     // The VLAN's former VNI is no longer known, so its VRFs are found by what they were given.
-    IntfId const svi = sviOf(vlan);
+    IntfId const svi = vlanToIntf(vlan);
     auto const isSvi = [&](IntfId intf) { return intf == svi; };
     while (auto const vrf = vrfToIntfMap()->injectIntf().findKey(isSvi)) {
         MDL_TRACE(8, " delete old vlan ", vlan, " intf ", svi);

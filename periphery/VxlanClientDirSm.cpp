@@ -87,7 +87,7 @@ void VxlanClientDirSm::logOverruledClients() const {
 
 void VxlanClientDirSm::arbitrate() {
     bool const learning = !vxlanClientConfig().findKey([](auto const& client) { return !client->wantsLearning(); });
-    MDL_TRACE(5, "   Setting Data Path Learning to ", learning);
+    MDL_TRACE(5, "   Setting Data Path Learning to ", Mdl::toText(learning));
     if (auto const vti = firstVti()) vti->datapathLearningIs(learning);
     maybeEnableControllerControlPlane();
 }
@@ -100,7 +100,7 @@ void VxlanClientDirSm::maybeEnableControllerControlPlane() {
     auto const controller = vxlanClientConfig(VxlanController::serviceName);
     bool const hasOtherClient = clients > (controller ? 1 : 0);
     vti->controllerControlPlaneIs(hasOtherClient);
-    MDL_TRACE(5, "   Controller control plane is ", hasOtherClient, " ", clients, " ",
+    MDL_TRACE(5, "   Controller control plane is ", Mdl::toText(hasOtherClient), " ", clients, " ",
               controller ? controller->notifier() : nullptr);
 }
 

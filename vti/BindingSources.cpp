@@ -26,6 +26,7 @@ bool isExplicit(VniSourcePort const& decisive, Offer const& offer) {
 }
 
 void addConflictingVlan(Candidates& candidates, Offer const& offer, VlanId otherVlan, VniSourcePort const& other) {
+    MDL_TRACE(8, offer.vlan, " and ", otherVlan);
     Mdl::log(VXLAN_DYNA_VLANVNI_CONFLICT_PEER, offer.vlan, offer.candidate.vni, offer.candidate.source, candidates.vti,
              otherVlan, other.vni, other.source);
     MDL_TRACE(8, "Setting 'ignored' on the other mapping because it is dynamic.");
@@ -36,11 +37,12 @@ void addConflictingVlan(Candidates& candidates, Offer const& offer, VlanId other
 std::optional<VlanId> claimVni(Candidates& candidates, Offer const& offer) {
     auto const [claim, isFirst] = candidates.vniToVlan.try_emplace(offer.candidate.vni, offer.vlan);
     if (!isFirst) return claim->second;
-    MDL_TRACE(8, "New mapping on the VNI side.");
+    if (offer.candidate.priority != Priority::configured) MDL_TRACE(8, "New mapping on the VNI side.");
     return std::nullopt;
 }
 
 void checkVniConflict(Candidates& candidates, Offer const& offer, VlanId claimant) {
+    MDL_TRACE(8, offer.vlan, " <=> ", offer.candidate.vni);
     if (offer.vlan == claimant) return;
     MDL_TRACE(8, "A conflicting mapping with the same VNI exists.");
     // A VLAN that has a candidate already is judged on the VLAN side.
@@ -56,6 +58,7 @@ void checkVniConflict(Candidates& candidates, Offer const& offer, VlanId claiman
 
 /// The offer's VLAN must have a candidate. Returns whether the best one has another VNI.
 bool checkVlanConflict(Candidates& candidates, Offer const& offer) {
+    MDL_TRACE(8, offer.vlan, " <=> ", offer.candidate.vni);
     VniSourcePort const& decisive = candidates.best(offer.vlan);
     if (offer.candidate.vni == decisive.vni) return false;
     MDL_TRACE(8, "A conflicting mapping with the same VLAN exists.");
@@ -70,6 +73,7 @@ bool checkVlanConflict(Candidates& candidates, Offer const& offer) {
 
 /// The VLAN on which the MLAG peers talk must never be bound, so a true answer also marks it.
 bool isVlanPeerLinkSvi(VtiSm const& vtiSm, VlanId vlan, Candidates& candidates) {
+    MDL_TRACE(8, vlan);
     if (!mlagEnabled(vtiSm.mlagStatus()) || vtiSm.mlagConfig()->localInterface() != Bridging::sviOf(vlan)) return false;
     MDL_TRACE(9, "Invalid. Vlan maps to peer link SVI");
     candidates.conflictingVlans.insert(vlan);
@@ -77,6 +81,7 @@ bool isVlanPeerLinkSvi(VtiSm const& vtiSm, VlanId vlan, Candidates& candidates) 
 }
 
 void processStaticBinding(VtiSm const& vtiSm, VlanId vlan, VniOrNone vni, Candidates& candidates) {
+    MDL_TRACE(8, vlan, " <=> ", vni);
     MDL_TRACE(8, "Found static configuration for vlan ", vlan, " vni ", vni);
     if (isInternalVlan(*vtiSm.brConfig(), vlan)) {
         Mdl::log(VXLAN_STATIC_VLANVNI_INVALID_CONFIG_INTERNAL, vlan);
@@ -146,7 +151,7 @@ void processDynVtepBinding(VtiSm const& vtiSm, Mdl::Name const& source, PortVlan
 }
 
 void processDynSviBinding(VlanId vlan, VniSourcePair const& binding, Candidates& candidates) {
-    MDL_TRACE(8, vlan, " <=> ", binding.vni, " from ", binding.source);
+    MDL_TRACE(8, vlan);
     Offer const offer{vlan, {.vni = binding.vni, .source = binding.source, .priority = Priority::dynamicSvi}};
     if (auto const claimant = claimVni(candidates, offer)) {
         candidates.vlanToSource.erase(*claimant);
@@ -168,6 +173,7 @@ void processStaticBindings(VtiSm const& vtiSm, VtiConfig const& vtiConfig, Candi
 }
 
 void processDynVtepBindings(VtiSm const& vtiSm, Mdl::Name const& source, Candidates& candidates) {
+    MDL_TRACE(8, source, " ", candidates.vti);
     auto const follower = vtiSm.vtepConfigDirSm(source)->vtiStatus(candidates.vti);
     if (!follower) {
         MDL_TRACE(8, "Not processing source ", source);
@@ -186,6 +192,7 @@ void processDynVtepBindings(VtiSm const& vtiSm, Mdl::Name const& source, Candida
 
 void processDynSviBindings(VtiSm const& vtiSm, Candidates& candidates) {
     for (auto const& [vlan, binding] : vtiSm.dynVlanToVniMap()->vlanToVniMap()) {
+        MDL_TRACE(8, vlan, " <=> ", binding.vni, " from ", binding.source);
         if (isVlanPeerLinkSvi(vtiSm, vlan, candidates)) {
             Mdl::log(VXLAN_DYNA_VLANVNI_INVALID_CONFIG_PEERLINK, binding.source, vlan);
         } else {

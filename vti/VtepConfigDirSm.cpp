@@ -8,6 +8,11 @@ namespace Vxlan {
 
 MDL_REGISTER(VtepConfigDirSm, vtepConfigDirSmFactory, (doPrepareToDie));
 
+void VtepConfigDirSm::handleInitialized() {
+    MDL_TRACE(8, "VtepConfigDirSm(", name(), ")");
+    initializedIs(true);
+}
+
 void VtepConfigDirSm::doPrepareToDie() {
     MDL_TRACE(8, "VtepConfigDirSm(", name(), ")");
     initializedIs(false);
@@ -29,6 +34,12 @@ void VtepConfigDirSm::VtiStatusSm::handleInitialized() {
     MDL_TRACE(8, "VtiStatusSm(", intfId(), ")");
     initializedIs(true);
     handleControllerClientMode();
+}
+
+void VtepConfigDirSm::VtiStatusSm::doPrepareToDie() {
+    MDL_TRACE(8, "VtiStatusSm(", intfId(), ")");
+    vtepConfigSmDel();
+    initializedIs(false);
 }
 
 void VtepConfigDirSm::VtiStatusSm::handleControllerClientMode() {

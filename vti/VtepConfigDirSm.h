@@ -18,10 +18,12 @@ public:
 
         void onAttach() override { handleInitialized(); }
         void onControllerClientMode() override { handleControllerClientMode(); }
+        void onRetire() override { doPrepareToDie(); }
 
         Wirekit::IntfId intfId() const { return notifier()->intfId(); }
         void handleInitialized();
         void handleControllerClientMode();
+        void doPrepareToDie();
     };
 
     // clang-format off
@@ -34,6 +36,7 @@ public:
 
     MDL_REACTORS(vtiStatus, VtiStatusSm, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
 
+    void handleInitialized() override;
     void doPrepareToDie();
 
 private:

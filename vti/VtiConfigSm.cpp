@@ -52,7 +52,7 @@ void VtiConfigSm::handleInitialized() {
     handleArpLocalAddress();
 }
 
-// A status left by an earlier run keeps its bindings, so traffic flows on until the first binding pass.
+// A status left by an earlier run keeps its bindings, so that each VNI can stay on its VLAN.
 void VtiConfigSm::takeOverStatus() {
     auto const& statusDir = vtiSm()->vtiStatusDir();
     auto const existing = statusDir->vtiStatus(intfId());
@@ -73,6 +73,7 @@ void VtiConfigSm::joinBridging() {
     auto const& input = vtiSm()->brInputConfig();
     auto const existing = input->switchIntfConfig(intfId());
     switchIntfConfigIs(existing ? existing : input->switchIntfConfigIs(intfId(), Bridging::SwitchportMode::trunk));
+    switchIntfConfig()->switchportModeIs(Bridging::SwitchportMode::trunk);
     switchIntfConfig()->trunkAllowedVlansIs("");
     input->priorityIs(bridgingInputPriority);
     vtiSm()->stpPortMode()->portModeIs(intfId().stringValue(), Stp::PortMode::alwaysForwarding);

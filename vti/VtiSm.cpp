@@ -165,6 +165,8 @@ void VtiSm::MdlVlanConfig::doPrepareToDie() {
     for (auto const& vti : sm().vtisBinding(vlan)) {
         for (Mdl::String8 const& name : sm().trunkGroupToVlanMap().keys()) sm().leaveTrunkGroup(name, vlan, *vti);
     }
+    // A binding may have been refused for the VLAN.
+    if (notifier()->internal() && !sm().retired()) sm().triggerClock();
 }
 
 std::vector<Mdl::Ptr<Bridging::Input::SwitchIntfConfig>> VtiSm::vtisBinding(VlanId vlan) const {

@@ -37,6 +37,7 @@ class VtiSm : public Mdl::StateMachine {
     };
     struct MdlMlagConfig : Mdl::Reactor<Mlag::Config const, VtiSm> {
         void onLocalInterface() override { sm().handleLocalInterface(); }
+        void onIntfConfig(Wirekit::IntfId const&) override { sm().triggerClock(); }
         void onPeerLinkIntf() override { sm().handlePeerLinkIntf(); }
         void onNotifier() override { sm().handlePeerLinkIntf(); }
     };
@@ -44,6 +45,7 @@ class VtiSm : public Mdl::StateMachine {
         void onVlanToVniMap(Bridging::VlanId const& vlan) override { sm().handleDynVlanToVniMap(vlan); }
     };
     struct MdlVlanConfig : Mdl::Reactor<Bridging::VlanConfig const, VtiSm> {
+        void onInternal() override { sm().triggerClock(); }
         void onTrunkGroup(Mdl::String8 const& name) override { handleTrunkGroup(name); }
         void onRetire() override { doPrepareToDie(); }
         void handleTrunkGroup(Mdl::String8 const& name);

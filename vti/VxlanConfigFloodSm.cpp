@@ -41,7 +41,7 @@ void VxlanConfigFloodSm::handleVlanToVniMap(VlanId vlan) {
         handleFloodVtepList(vlan);
     }
     vtiConfigSm()->doUpdateVtiOperStatus();
-    updateLearnStatus(vlan);
+    updateLearnStatus(*vxlanConfig(), vlan, *vxlanStatus());
     handleVlanToClearCounterRequestTime(vlan);
 }
 
@@ -88,6 +88,12 @@ void VxlanConfigFloodSm::updateFloodAddress(VlanId vlan, IpAddr vtep, bool isHel
         list->remoteVtepAddrDel(vtep);
         if (list->remoteVtepAddr().empty()) vxlanStatus()->vlanToVtepListDel(vlan);
     }
+}
+
+void VxlanConfigFloodSm::MdlRemoteVtepAddrSm::handleInitialized() {
+    FLOOD_TRACE(8, vlan());
+    initializedIs(true);
+    handleRemoteVtepAddr();
 }
 
 void VxlanConfigFloodSm::MdlRemoteVtepAddrSm::handleRemoteVtepAddr() {

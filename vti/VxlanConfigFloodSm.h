@@ -34,11 +34,12 @@ class VxlanConfigFloodSm : public Mdl::StateMachine {
 
     /// Follows one VLAN's own flood list.
     struct MdlRemoteVtepAddrSm : Mdl::Reactor<VtepList const, VxlanConfigFloodSm> {
-        void onAttach() override { handleRemoteVtepAddr(); }
+        void onAttach() override { handleInitialized(); }
         void onRemoteVtepAddr(Wirekit::IpAddr const& vtep) override { handleRemoteVtepAddr(vtep); }
         void onRemoteVtepAddrmdlImmediate() override { handleRemoteVtepAddr(); }
         void onRetire() override { doPrepareToDie(); }
 
+        void handleInitialized();
         void handleRemoteVtepAddr();
         void handleRemoteVtepAddr(Wirekit::IpAddr vtep);
         void doPrepareToDie();
@@ -47,12 +48,13 @@ class VxlanConfigFloodSm : public Mdl::StateMachine {
 
     /// Follows one VLAN's own learning restriction.
     struct MdlVlanToLearnRestrictSm : Mdl::Reactor<LearnRestrict const, VxlanConfigFloodSm> {
-        void onAttach() override { handlePrefixList(); }
+        void onAttach() override { handleInitialized(); }
         void onLearnFrom() override { handleLearnFrom(); }
         void onPrefixList(VtepPrefix const& prefix) override { handlePrefixList(prefix); }
         void onPrefixListmdlImmediate() override { handlePrefixList(); }
         void onRetire() override { doPrepareToDie(); }
 
+        void handleInitialized();
         void handleLearnFrom();
         void handlePrefixList();
         void handlePrefixList(VtepPrefix const&);
@@ -94,12 +96,15 @@ private:
     void handleVlanToLearnRestrict(VlanId);
     void handleVlanToClearCounterRequestTime();
     void handleVlanToClearCounterRequestTime(VlanId);
-    AllowLearnMode getLearnFrom(VlanId) const;
-    void updateLearnStatus(VlanId);
     void updateLearnMode(VlanId);
     void updateLearnPrefix(VlanId, VtepPrefix const&, bool isHeld);
     Mdl::Ptr<LearnRestrict> learnStatusIs(VlanId);
 };
+
+/// The VLAN's own mode, else the VTI's, else any VTEP: never "not set".
+AllowLearnMode getLearnFrom(VxlanConfig const&, Bridging::VlanId);
+/// Gives the VLAN the mode and the prefixes that are due to it, whether or not it is bound.
+void updateLearnStatus(VxlanConfig const&, Bridging::VlanId, VxlanStatus&);
 
 }  // namespace Vxlan
 

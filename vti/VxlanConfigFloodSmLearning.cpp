@@ -9,35 +9,40 @@ namespace {
 
 constexpr double noRequest = 0.0;
 
-void copyPrefixes(LearnRestrict& status, Mdl::View<VtepPrefix, bool> const& configured) {
+void prunePrefixes(LearnRestrict& status, Mdl::View<VtepPrefix, bool> const& configured) {
     for (VtepPrefix const& prefix : status.prefixList().keys()) {
         if (!configured.contains(prefix)) status.prefixListDel(prefix);
     }
+}
+
+void addPrefixes(LearnRestrict& status, Mdl::View<VtepPrefix, bool> const& configured) {
     for (VtepPrefix const& prefix : configured.keys()) status.prefixListIs(prefix, true);
 }
 
 }  // namespace
 
-// The VLAN's own mode, else the VTI's, else any VTEP: never "not set".
-AllowLearnMode VxlanConfigFloodSm::getLearnFrom(VlanId vlan) const {
-    auto const own = vxlanConfig()->vlanToLearnRestrict(vlan);
+AllowLearnMode getLearnFrom(VxlanConfig const& config, Bridging::VlanId vlan) {
+    auto const own = config.vlanToLearnRestrict(vlan);
     if (own && own->learnFrom() != AllowLearnMode::notSet) return own->learnFrom();
-    return vxlanConfig()->learnFrom() != AllowLearnMode::notSet ? vxlanConfig()->learnFrom() : AllowLearnMode::any;
+    return config.learnFrom() != AllowLearnMode::notSet ? config.learnFrom() : AllowLearnMode::any;
+}
+
+void updateLearnStatus(VxlanConfig const& config, Bridging::VlanId vlan, VxlanStatus& status) {
+    auto const own = config.vlanToLearnRestrict(vlan);
+    auto const prefixes = own ? own->prefixList() : config.learnPrefixList();
+    auto const restriction = status.vlanToLearnRestrictIs(vlan);
+    prunePrefixes(*restriction, prefixes);
+    restriction->learnFromIs(getLearnFrom(config, vlan));
+    addPrefixes(*restriction, prefixes);
 }
 
 void VxlanConfigFloodSm::updateLearnMode(VlanId vlan) {
-    vxlanStatus()->vlanToLearnRestrictIs(vlan)->learnFromIs(getLearnFrom(vlan));
+    vxlanStatus()->vlanToLearnRestrictIs(vlan)->learnFromIs(getLearnFrom(*vxlanConfig(), vlan));
 }
 
 Mdl::Ptr<LearnRestrict> VxlanConfigFloodSm::learnStatusIs(VlanId vlan) {
     if (!vxlanStatus()->vlanToLearnRestrict(vlan)) updateLearnMode(vlan);
     return vxlanStatus()->vlanToLearnRestrictIs(vlan);
-}
-
-void VxlanConfigFloodSm::updateLearnStatus(VlanId vlan) {
-    updateLearnMode(vlan);
-    auto const own = vxlanConfig()->vlanToLearnRestrict(vlan);
-    copyPrefixes(*learnStatusIs(vlan), own ? own->prefixList() : vxlanConfig()->learnPrefixList());
 }
 
 // An emptied restriction stays: its mode still counts.
@@ -69,17 +74,21 @@ void VxlanConfigFloodSm::handleLearnPrefixList(VtepPrefix const& prefix) {
 
 void VxlanConfigFloodSm::handleVlanToLearnRestrict() {
     FLOOD_TRACE(8);
-    if (vxlanConfig()->learnFrom() == AllowLearnMode::notSet) {
-        for (VlanId const vlan : vxlanStatus()->vlanToLearnRestrict().keys()) {
-            if (!vxlanConfig()->vlanToLearnRestrict(vlan)) vxlanStatus()->vlanToLearnRestrictDel(vlan);
-        }
+    for (VlanId const vlan : vxlanStatus()->vlanToLearnRestrict().keys()) {
+        if (!isMapped(vlan)) vxlanStatus()->vlanToLearnRestrictDel(vlan);
     }
-    for (VlanId const vlan : vxlanConfig()->vlanToLearnRestrict().keys()) handleVlanToLearnRestrict(vlan);
+    for (VlanId const vlan : mappedVlans()) handleVlanToLearnRestrict(vlan);
 }
 
 void VxlanConfigFloodSm::handleVlanToLearnRestrict(VlanId vlan) {
     FLOOD_TRACE(8, vlan);
-    if (isMapped(vlan)) updateLearnStatus(vlan);
+    if (isMapped(vlan)) updateLearnStatus(*vxlanConfig(), vlan, *vxlanStatus());
+}
+
+void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handleInitialized() {
+    FLOOD_TRACE(8, vlan());
+    initializedIs(true);
+    handlePrefixList();
 }
 
 void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handleLearnFrom() {
@@ -89,7 +98,10 @@ void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handleLearnFrom() {
 
 void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList() {
     FLOOD_TRACE(8, vlan());
-    if (sm().isMapped(vlan())) copyPrefixes(*sm().learnStatusIs(vlan()), notifier()->prefixList());
+    if (!sm().isMapped(vlan())) return;
+    auto const status = sm().learnStatusIs(vlan());
+    prunePrefixes(*status, notifier()->prefixList());
+    addPrefixes(*status, notifier()->prefixList());
 }
 
 void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList(VtepPrefix const& prefix) {
@@ -100,7 +112,7 @@ void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList(VtepPrefix c
 void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::doPrepareToDie() {
     FLOOD_TRACE(8, vlan());
     sm().vxlanStatus()->vlanToLearnRestrictDel(vlan());
-    if (sm().isMapped(vlan())) sm().updateLearnStatus(vlan());
+    if (sm().isMapped(vlan())) updateLearnStatus(*sm().vxlanConfig(), vlan(), *sm().vxlanStatus());
 }
 
 void VxlanConfigFloodSm::handleVlanToClearCounterRequestTime() {

@@ -27,8 +27,9 @@ void traceHelper(TraceHandle const& handle, int level, char const* file, int lin
     std::string_view const path = file;
     String8 text;
     for (Traced const& piece : pieces) text += piece.text();
+    bool const needsBlank = !text.empty() && !text.starts_with(' ') && !text.starts_with(':');
     writeDiagnostic(concat("trace ", handle.facility, " ", level, " ", path.substr(path.rfind('/') + 1), ":", line, " ",
-                           function, text.empty() || text.starts_with(' ') ? "" : " ", text));
+                           function, needsBlank ? " " : "", text));
 }
 
 }  // namespace Mdl

@@ -54,4 +54,8 @@ class VtiStatusDirSm : public Mdl::StateMachine {
     void handleInitialized() override;
 };
 
+inline Wirekit::IntfId vlanToIntf(Bridging::VlanId vlan) {
+    return Bridging::sviOf(vlan);
+}
+
 }  // namespace Vxlan

@@ -131,9 +131,9 @@ TEST_F(Allocation, TheEndOfOneBindingHidesNoOther) {
     EXPECT_EQ(vlanOf(0), 10);
 }
 
-using Restart = Allocation;
+using SviRestart = Allocation;
 
-TEST_F(Restart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
+TEST_F(SviRestart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
     rib()->vniSviInfoIs(ribRequest(6000, "blue", {"10.1.0.1/24", "2001:db8::1/64"}));
     rib()->vniSviInfoIs(ribRequest(7000, "green", {"10.2.0.1/24", "10.3.0.1/24", "2001:db8:2::1/64"}));
     settle();
@@ -154,7 +154,7 @@ TEST_F(Restart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
     EXPECT_THAT(allocatorInput()->blacklist(), IsEmpty());
 }
 
-TEST_F(Restart, ABindingWithoutARequestIsAdoptedUntilItsVniGoes) {
+TEST_F(SviRestart, ABindingWithoutARequestIsAdoptedUntilItsVniGoes) {
     crash();
     allocatorInput()->configDelAll();
     grants()->statusDelAll();
@@ -168,7 +168,7 @@ TEST_F(Restart, ABindingWithoutARequestIsAdoptedUntilItsVniGoes) {
     EXPECT_THAT(bindings(), IsEmpty());
 }
 
-TEST_F(Restart, AnUnusableKeyEndsNoPass) {
+TEST_F(SviRestart, AnUnusableKeyEndsNoPass) {
     crash();
     for (char const* key : {"-1", "16777216", "9999999999"}) {
         allocatorInput()->configIs({key, "evpn"}, true);
@@ -183,7 +183,7 @@ TEST_F(Restart, AnUnusableKeyEndsNoPass) {
     EXPECT_THAT(requests(), AllOf(Contains("0 evpn"), Not(Contains("7000 lr"))));
 }
 
-TEST_F(Restart, StoppingUndoesNothing) {
+TEST_F(SviRestart, StoppingUndoesNothing) {
     script("stop\nrun");
     EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
     EXPECT_THAT(requests(), ElementsAre("5000 evpn"));

@@ -66,6 +66,12 @@ std::string Switch::script(std::string const& lines) {
     return out.str();
 }
 
+bool Switch::attempt(std::string const& line) {
+    std::istringstream in(line);
+    std::ostringstream ignored;
+    return host_->run(in, ignored, ignored);
+}
+
 std::string Switch::value(std::string const& path) {
     std::string const line = get(path);
     if (line.empty()) return "";

@@ -48,6 +48,8 @@ public:
 
     /// Carries out lines of the host's language and returns what they print. A bad one fails the test.
     std::string script(std::string const& lines);
+    /// Carries out one line, and returns whether the host took it.
+    bool attempt(std::string const& line);
     /// What the host's `get` prints.
     std::string get(std::string const& path = "") { return script("get " + path); }
     /// The text of the one value at `path`; empty for an absent entry.

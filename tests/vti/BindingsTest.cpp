@@ -227,6 +227,22 @@ TEST_F(Bindings, InternalVlansAndThePeerLinksAreNotBoundStatically) {
     EXPECT_EQ(bound(), "4094=200");
 }
 
+TEST_F(Bindings, ARefusalIsReconsideredWhenTheVlanOrTheMlagMemberChanges) {
+    configureMlag(MlagState::primary);
+    controllerConfig()->vlanToVniMapIs({"Mlag7", 20}, 200);
+    vtiConfig()->vlanToVniMapIs(10, 100);
+    start();
+    auto const boundAfter = [&](std::string const& line) {
+        script(line + "\nrun");
+        return bound();
+    };
+    script("add bridging/config/vlanConfig[10]");
+    EXPECT_EQ(boundAfter("set bridging/config/vlanConfig[10]/internal True"), "20=200:quarl");
+    EXPECT_EQ(boundAfter("del bridging/config/vlanConfig[10]"), "10=100 20=200:quarl");
+    EXPECT_EQ(boundAfter("del mlag/config/intfConfig[Port-Channel70]"), "10=100");
+    EXPECT_EQ(boundAfter("set mlag/config/intfConfig[Port-Channel70] '7'"), "10=100 20=200:quarl");
+}
+
 TEST_F(Bindings, TheControllersVlansAreAllowedOnTheirLocalTrunkPorts) {
     configureMlag(MlagState::primary);
     start();

@@ -83,6 +83,8 @@ TEST_F(Flooding, AnOwnRestrictionReplacesThePrefixesAndMayInheritTheMode) {
     auto const config = vxlanConfig();
     config->learnPrefixListIs("10.0.0.0/8", true);
     EXPECT_EQ(restrictions(), "[10 mode 1 10.0.0.0/8][20 mode 1 10.0.0.0/8]");
+    config->vlanToLearnRestrictResync();
+    EXPECT_EQ(restrictions(), "[10 mode 1 10.0.0.0/8][20 mode 1 10.0.0.0/8]");
     auto const own = config->vlanToLearnRestrictIs(20);
     config->learnFromIs(AllowLearnMode{2});
     EXPECT_EQ(restrictions(), "[10 mode 2 10.0.0.0/8][20 mode 2]");

@@ -1,0 +1,183 @@
+#include "tests/whole/FullSwitch.h"
+
+#include <sstream>
+
+namespace Testing {
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> shortNames[] = {
+    {"@vtis", "interface/config/eth/vxlan/vtiConfig"},
+    {"@vti", "interface/config/eth/vxlan/vtiConfig[Vxlan1]"},
+    {"@vxlan", "vxlan/config/vxlanConfig[Vxlan1]"},
+    {"@sources", "vxlancontroller/version2/dynVtepConfig"},
+    {"@controller", "vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]"},
+    {"@routers", "vxlancontroller/version2/logicalRouter"},
+    {"@router", "vxlancontroller/version2/logicalRouter/r1"},
+    {"@rib", "vxlan/input/vniconfig/IpRib/vniSviInfo"},
+    {"@ip", "ip/status/ipIntfStatus"},
+    {"@ports", "bridging/config/switchIntfConfig"},
+    {"@fdb", "bridging/status/fdbStatus"},
+};
+
+constexpr char const* inputScript = R"(
+    set bridging/hwcapabilities/vxlanRoutingSupported True
+    set bridging/hwcapabilities/vxlanLogicalRouterSupported True
+    set bridging/hwcapabilities/vxlanBfdSupported True
+    set bridging/config/bridgeMacAddr '02:00:00:00:00:01'
+    add bridging/config/vlanConfig[10]
+    add bridging/config/vlanConfig[20]
+    add bridging/config/vlanConfig[1004]
+    set bridging/config/vlanConfig[10]/trunkGroup[servers] True
+    add @ports[Ethernet1]
+    add @ports[Ethernet2]
+    set @ports[Ethernet1]/switchportModeAndNativeVlan {'mode': 1}
+    set @ports[Ethernet2]/switchportModeAndNativeVlan {'mode': 1}
+    add @ip[Loopback0]
+    set @ip[Loopback0]/activeAddrWithMask '10.0.0.1/32'
+    add @ip[Vlan10]
+    set @ip[Vlan10]/activeAddrWithMask '10.10.0.1/24'
+
+    set mlag/config/peerLinkIntf 'Port-Channel1'
+    set mlag/config/localInterface 'Vlan4094'
+    set mlag/status/mlagState 3
+    set mlag/vxlan/status/bfdSupported True
+    set mlag/vxlan/status/sharedDynVlan[1001] True
+    set mlag/vxlan/status/sharedDynVlan[1002] True
+    set mlag/vxlan/status/sharedDynVlan[1003] True
+    set mlag/vxlan/status/sharedDynVlan[1004] True
+    set mlag/vxlan/status/vniToDynVlanMap[5001] 1001
+    set mlag/vxlan/status/vniToDynVlanMap[5002] 1002
+    set mlag/vxlan/status/vniToDynVlanMap[5003] 1003
+    set mlag/vxlan/status/vniToDynVlanMap[5004] 1004
+
+    add @vti
+    add @vxlan
+    add vxlan/counterconfig/vxlanCounterConfig[Vxlan1]
+    set @vti/enabledStateLocal True
+    set @vti/srcIpIntf 'Loopback0'
+    set @vti/controllerClientMode True
+    set @vti/vlanToVniMap[10] 10010
+    set @vti/vrfToVniMap[red] 5001
+    set @vxlan/vniIpAccessGroup[10010] 'guests'
+    set @rib[5002] {'table': 'evpnrib', 'vni': 5002, 'hasSvi': True, 'vrf': 'blue', 'sviIp': ['10.2.0.1/24', '2001:db8::1/64']}
+
+    add @sources/quarl VxlanController::VtepConfigDirV2
+    add @controller
+    set @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 20}] 10020
+    set @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 30}] 10010
+    set @controller/vniWithoutVlan[5004] True
+    set @controller/bfdVni 5003
+    set @controller/bfdPeerConfig[10.0.0.2] {'vtepIp': '10.0.0.2', 'mac': '02:00:00:00:00:02', 'minRx': 500}
+    add bfd/status/peer/peerStatus[{'addr': '10.0.0.2', 'vrf': 'default', 'type': 2}]
+    set bfd/status/peer/peerStatus[{'addr': '10.0.0.2', 'vrf': 'default', 'type': 2}]/status 3
+
+    add @router VxlanController::LRStatusV2
+    set @router/ipPort[10.20.0.1/24] {'ip': '10.20.0.1/24', 'mac': '02:00:00:00:00:99', 'vni': 10020, 'vtep': '10.0.0.1'}
+    set @router/ipPort[10.4.0.1/24] {'ip': '10.4.0.1/24', 'mac': '02:00:00:00:00:99', 'vni': 5004, 'vtep': '10.0.0.1'}
+    set @router/ipPort[10.5.0.1/24] {'ip': '10.5.0.1/24', 'mac': '02:00:00:00:00:99', 'vni': 5005, 'vtep': '10.0.0.2'}
+    set @router/ipUplinkPort[192.0.2.1/24] {'ip': '192.0.2.1/24', 'portVlan': [{'port': 'Ethernet2', 'vlan': 100}], 'vtep': '10.0.0.1'}
+    set @router/route[0.0.0.0/0] {'prefix': '0.0.0.0/0', 'nexthop': ['192.0.2.254']}
+    set @router/route[10.9.0.0/16] {'prefix': '10.9.0.0/16', 'nexthop': ['10.4.0.1']}
+    add ip/inputError/dynIpConfig/lr Ip::IpConfigError
+    set ip/inputError/dynIpConfig/lr/ipIntfConfigError[Vlan1004] 'Address overlaps'
+
+    add bridging/status Ramtab::Bridging::Status
+    add @fdb[10]
+    add @fdb[20]
+    set @fdb[10]/learnedHost[02:00:00:00:00:0a] {'mac': '02:00:00:00:00:0a', 'intf': 'Ethernet1'}
+    set @fdb[20]/learnedHost[02:00:00:00:00:0b] {'mac': '02:00:00:00:00:0b', 'intf': 'Port-Channel1', 'entryType': 5}
+    add arp/status Arp::Table::Status
+    set arp/status/arpEntry[{'intf': 'Vlan20', 'addr': '10.20.0.11'}] {'key': {'intf': 'Vlan20', 'addr': '10.20.0.11'}, 'mac': '02:00:00:00:00:0b'}
+)";
+
+// The choice follows from the VNI, so that it does not depend on the order of the requests.
+Bridging::VlanIdOrNone chooseVlan(Bridging::InternalVlanConfigDir const& requests,
+                                  Bridging::InternalVlanStatusDir const& grants, int vni) {
+    for (int const base : {1000, 1010, 1020}) {
+        Bridging::VlanId const vlan = base + vni % 10;
+        bool const isAllowed = !requests.blacklist(vlan) && (!requests.useWhitelist() || requests.whitelist(vlan));
+        if (isAllowed && !grants.status().findKey([&](auto granted) { return granted == vlan; })) return vlan;
+    }
+    return {};
+}
+
+// Returns whether there was anything to answer.
+bool answerRequests(Bridging::InternalVlanConfigDir const& requests, Bridging::InternalVlanStatusDir& grants) {
+    bool answered = false;
+    for (auto const& request : grants.status().keys()) {
+        if (requests.config(request)) continue;
+        grants.statusDel(request);
+        answered = true;
+    }
+    for (auto const& request : requests.config().keys()) {
+        if (!requests.config(request) || !grants.status(request).isNone()) continue;
+        auto const vlan = chooseVlan(requests, grants, std::atoi(request.key.stringValue().c_str()));
+        if (vlan.isNone()) continue;
+        grants.statusIs(request, vlan);
+        answered = true;
+    }
+    return answered;
+}
+
+}  // namespace
+
+Lines linesOf(std::string const& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in >> std::ws, line);) {
+        if (!line.starts_with('#')) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string withFullPaths(std::string line) {
+    for (auto const& [name, path] : shortNames) {
+        if (auto const at = line.find(name); at != std::string::npos) line.replace(at, name.size(), path);
+    }
+    return line;
+}
+
+Lines const& FullSwitchTest::inputs() {
+    static Lines const lines = [] {
+        Lines result = linesOf(inputScript);
+        std::ranges::transform(result, result.begin(), withFullPaths);
+        return result;
+    }();
+    return lines;
+}
+
+void FullSwitchTest::writeInputs() {
+    for (std::string const& line : inputs()) script(line);
+}
+
+void FullSwitchTest::settle() {
+    constexpr int maxTurns = 200;
+    auto const requests = at<Bridging::InternalVlanConfigDir>("bridging/input/internalvlan/config");
+    auto const grants = at<Bridging::InternalVlanStatusDir>("bridging/internalvlan/status");
+    for (int turn = 0; turn < maxTurns; ++turn) {
+        if (!Mdl::ActivityFacility::turn(0.0) && !answerRequests(*requests, *grants)) return;
+    }
+    ADD_FAILURE() << "the agent does not come to rest";
+}
+
+void FullSwitchTest::bringUp() {
+    reset();
+    writeInputs();
+    script("start");
+    settle();
+}
+
+Lines FullSwitchTest::difference(std::string const& before, std::string const& after) {
+    Lines changes;
+    auto const addMissing = [&](char const* mark, std::string const& from, std::string const& other) {
+        Lines const kept = linesOf(other);
+        for (std::string const& line : linesOf(from)) {
+            if (std::ranges::find(kept, line) == kept.end()) changes.push_back(mark + line);
+        }
+    };
+    addMissing("- ", before, after);
+    addMissing("+ ", after, before);
+    return changes;
+}
+
+}  // namespace Testing
