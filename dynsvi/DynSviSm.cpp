@@ -62,6 +62,7 @@ void DynSviSm::resyncWithVtis() {
         if (!svi.vlan.isNone()) {
             recordProgrammed(svi);
             MDL_TRACE(8, svi, " shadowed");
+            removeLeftovers(svi);
         }
         if (!hasVni(vni)) {
             MDL_TRACE(8, svi, " Deleted");
@@ -137,6 +138,11 @@ void DynSviSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
         MDL_TRACE(8, "add vlan ", vlan);
         sm().internalVlanConfigDir()->blacklistIs(vlan, true);
     }
+    // An earlier run's SVI that has had no status yet will see none withdrawn.
+    VniOrNone const holder = sm().reverseShadowPendingStatus(vlan);
+    if (!holder.isNone() && holder != binding.vni && sm().pendingVniMap()->status(Vni(holder)).isNone()) {
+        sm().unprogram(Vni(holder));
+    }
 }
 
 void DynSviSm::MdlVtiStatus::handleControllerClientMode() {
@@ -158,6 +164,8 @@ void DynSviSm::MdlVtiStatus::doCleanup() {
         for (Vni const vni : sm().pendingVniMap()->config().keys()) sm().deletePendingEntry(vni);
         sm().internalVlanConfigDir()->configDelAll();
         sm().internalVlanConfigDir()->preferredDelAll();
+        // Where two VTIs had a VNI on two VLANs, the start spared an SVI that no request owns.
+        sm().cleanupStaleSviInput();
     } else {
         MDL_TRACE(6, "parent uninited, return");
     }

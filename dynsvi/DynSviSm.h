@@ -195,6 +195,8 @@ private:
     void addOrUpdateVlanIntf(VniSviInfo const&);
     void maybeDeleteOldDynSviInput(VniSviInfo const& svi, VniSviInfo const& oldSvi);
     void deleteDynSviInput(VniSviInfo const&);
+    void deleteRouting(Mdl::Name const& source, Wirekit::IntfId);
+    void removeLeftovers(VniSviInfo const&);
     void cleanupStaleSviInput();
     /// Whether a VTI binds the VLAN to a VNI that is requested.
     bool hasVlan(Bridging::VlanId) const;

@@ -66,6 +66,14 @@ void programIp(Ip::IpIntfConfig& ip, VniSviInfo const& svi, Mdl::Ptr<L3::Intf::C
     }
 }
 
+bool needsIp(VniSviInfo const& svi) {
+    return svi.force || svi.sviIpHasAf(AddressFamily::ipv4);
+}
+
+bool needsIp6(VniSviInfo const& svi) {
+    return svi.source() == DynSviSm::evpnSource() && (svi.force || svi.sviIpHasAf(AddressFamily::ipv6));
+}
+
 bool isSameSvi(VniSviInfo const& a, VniSviInfo const& b) {
     return a.force == b.force && a.isSviIpEqual(b) && a.mac == b.mac && a.vrf == b.vrf;
 }
@@ -121,13 +129,12 @@ void DynSviSm::addOrUpdateDynSviInput(VniSviInfo const& svi, VniSviInfo const& o
     auto const l3 = l3ConfigOf(source)->intfConfigIs(intf);
     l3->vrfIs(isEvpn && !svi.vrf.empty() ? svi.vrf : L3::defaultVrf);
 
-    bool const hasIp6 = svi.sviIpHasAf(AddressFamily::ipv6);
-    if (isEvpn && (svi.force || hasIp6)) {
+    if (needsIp6(svi)) {
         programIp6(*evpnIp6Config()->intfIs(intf), svi, l3);
-    } else if (hasIp6) {
+    } else if (svi.sviIpHasAf(AddressFamily::ipv6)) {
         MDL_TRACE(6, "skipping ipv6 addresses on ", intf, " source ", source);
     }
-    if (svi.force || svi.sviIpHasAf(AddressFamily::ipv4)) programIp(*ip, svi, l3);
+    if (needsIp(svi)) programIp(*ip, svi, l3);
 }
 
 void DynSviSm::addOrUpdateVlanIntf(VniSviInfo const& svi) {
@@ -161,13 +168,33 @@ void DynSviSm::deleteDynSviInput(VniSviInfo const& svi) {
     Mdl::String8 const source = svi.source();
     IntfId const intf = intfOf(svi);
     vlanIntfsOf(source)->intfConfigDel(intf);
-    if (!svi.hasSvi) {
+    if (svi.hasSvi) {
+        deleteRouting(source, intf);
+    } else {
         MDL_TRACE(8, "hasSvi is false.");
-        return;
     }
+}
+
+void DynSviSm::deleteRouting(Mdl::Name const& source, IntfId intf) {
     ipConfigOf(source)->ipIntfConfigDel(intf);
     if (source == evpnSource()) evpnIp6Config()->intfDel(intf);
     l3ConfigOf(source)->intfConfigDel(intf);
+}
+
+// The request may have changed while the agent was down. What programming it anew would not
+// overwrite has to go now, since nothing remembers it afterwards.
+void DynSviSm::removeLeftovers(VniSviInfo const& svi) {
+    IntfId const intf = intfOf(svi);
+    for (Mdl::Name const& source : {bfdSource(), lrSource(), evpnSource()}) {
+        if (source != svi.source()) vlanIntfsOf(source)->intfConfigDel(intf);
+        if (source != svi.source() || !svi.hasSvi) deleteRouting(source, intf);
+    }
+    if (!needsIp6(svi)) evpnIp6Config()->intfDel(intf);
+    auto const ip = ipConfigOf(svi.source())->ipIntfConfig(intf);
+    if (!ip || svi.sviIpHasAf(AddressFamily::ipv4)) return;
+    if (ip->virtualAddrWithMask() != Wirekit::IpAddrWithMask() || ip->forceDpRoutingEnabled() != svi.force) {
+        ipConfigOf(svi.source())->ipIntfConfigDel(intf);
+    }
 }
 
 bool DynSviSm::hasVlan(VlanId vlan) const {

@@ -92,9 +92,10 @@ void DynSviVtiSm::followPeer(Vni vni, Mdl::String8 const& source) {
 }
 
 bool DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) {
-    Mdl::String8 const boundBy = utils()->hasVlan(vlan).source;
+    // This is the first VTI's use of the VLAN, which may be for another VNI than a second VTI's.
+    auto const [boundVni, boundBy] = utils()->hasVlan(vlan);
     bool const isDynamic = isSviSource(boundBy);
-    if (VlanIdOrNone const own = reverseDynVlanToVniMap(vni); isDynamic && !own.isNone()) {
+    if (VlanIdOrNone const own = reverseDynVlanToVniMap(vni); !own.isNone() && (isDynamic || boundVni != vni)) {
         // With another VLAN of its own, the VNI is about to move there.
         if (own == vlan) {
             MDL_TRACE(9, "found entry in dynVlanToVniMap");

@@ -123,10 +123,12 @@ void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {
 
 // A binding that passes to another source leaves the VNI-to-VLAN map as it is. Yet when it passes to
 // the router's own, the VNI has lost its local port and would otherwise be kept up by the router alone.
+// The way back is not followed: a source that the router outranks would win and lose it without end.
 void LogicalRouterSm::MdlVtiStatus::handleBindingSource(Bridging::VlanId vlan) {
     auto const router = sm().servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
-    VniOrNone const vni = notifier()->vlanToVniMap(vlan).vni;
+    auto const [vni, source] = notifier()->vlanToVniMap(vlan);
+    if (source != sm().lRSource()) return;
     auto const map = sm().vniToVlanMaps()->vtiVniToVlanMap(notifier()->intfId());
     if (!vni.isNone() && map && map->vniToVlanMap(Vni(vni)) == vlan) router->handleIpPortInRecord(vni);
 }

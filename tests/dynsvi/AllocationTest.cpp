@@ -154,6 +154,29 @@ TEST_F(SviRestart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
     EXPECT_THAT(allocatorInput()->blacklist(), IsEmpty());
 }
 
+TEST_F(SviRestart, NothingStaysOfWhatARequestNoLongerAsksFor) {
+    rib()->vniSviInfoIs(ribRequest(6000, "blue", {"10.1.0.1/24", "2001:db8::1/64"}));
+    rib()->vniSviInfoIs(ribRequest(7000, "green", {"10.2.0.1/24"}));
+    settle();
+    crash();
+    rib()->vniSviInfoIs(ribRequest(6000, "blue"));
+    rib()->vniSviInfoIs({.table = "evpnrib", .vni = 7000});
+    script(R"(add interface/input/dynvlanintf/lr/intfConfig[Vlan1006]
+              add ip/input/dynIpConfig/lr/ipIntfConfig[Vlan1006])");
+    start();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red", "evpn Vlan1007 blue", "evpn Vlan1008"));
+}
+
+TEST_F(SviRestart, AnInterfaceGoesWithAVlanThatItsVniLosesAtOnce) {
+    vtiConfig()->vlanToVniMapIs(10, 100);
+    run();
+    crash();
+    grants()->statusIs({"5000", "evpn"}, 10);
+    start();
+    EXPECT_THAT(bindings(), ElementsAre("10 100"));
+    EXPECT_THAT(svis(), IsEmpty());
+}
+
 TEST_F(SviRestart, ABindingWithoutARequestIsAdoptedUntilItsVniGoes) {
     crash();
     allocatorInput()->configDelAll();

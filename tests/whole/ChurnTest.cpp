@@ -32,6 +32,12 @@ protected:
         if (HasFailure()) std::cout << "The last episode, from the full switch on:\n" << history_;
     }
 
+    // Without this, the switch would soon be down and stay so.
+    void repair() {
+        history_ += "# all inputs of the full switch again\n";
+        for (std::string const& line : inputs()) attempt(line);
+    }
+
 private:
     void runEpisode(Changes changes, bool meddling) {
         bringUp();
@@ -60,12 +66,6 @@ private:
 
     void apply(std::string const& line) {
         if (attempt(line)) history_ += line + '\n';
-    }
-
-    // Without this, the switch would soon be down and stay so.
-    void repair() {
-        history_ += "# all inputs of the full switch again\n";
-        for (std::string const& line : inputs()) attempt(line);
     }
 
     void change(Changes& changes) {
@@ -157,15 +157,33 @@ TEST_F(Churn, WithMeddlingInItsOutputsDoesNotStopTheAgent) {
     runEpisodes(true);
 }
 
+// In each, a port is local because of a binding that its own request then disturbs.
+TEST_F(Churn, APortThatDependsOnAnothersBindingComesToRest) {
+    for (char const* scene : {R"(set mlag/status/mlagState 4
+                                 set @router/ipPort[10.3.0.1/24] {'ip': '10.3.0.1/24', 'vni': 5003, 'vtep': '10.0.0.1'})",
+                              R"(set @vti/vlanToVniMap[1001] 7000
+                                 add @vtis[Vxlan2]
+                                 add vxlan/config/vxlanConfig[Vxlan2]
+                                 add vxlan/counterconfig/vxlanCounterConfig[Vxlan2]
+                                 set @rib[5001] {'table': 'evpnrib', 'vni': 5001, 'hasSvi': True}
+                                 set @router/ipPort[10.1.0.1/24] {'ip': '10.1.0.1/24', 'vni': 5001, 'vtep': '10.0.0.1'})"}) {
+        bringUp();
+        script(withFullPaths("set @router/createLocalIpPortsOnly True"));
+        for (std::string const& line : linesOf(scene)) script(withFullPaths(line));
+        settle();
+        EXPECT_FALSE(Mdl::ActivityFacility::turn(0.0)) << scene;
+    }
+}
+
 // A pattern that the host always refused would quietly leave its input untested.
 TEST_F(Churn, ReachesEveryInputThatItHasAPatternFor) {
     Changes changes(1);
     std::set<std::string> unused(Changes::patterns().begin(), Changes::patterns().end());
     for (int round = 0; round < 500 && !unused.empty(); ++round) {
-        if (round % 10 == 0) writeInputs();
+        if (round % 2 == 0) repair();
         for (std::string const& pattern : Changes::patterns()) {
             std::string const line = changes.lineFrom(pattern);
-            if (!line.starts_with("del") && attempt(line)) unused.erase(pattern);
+            if (attempt(line) && !line.starts_with("del")) unused.erase(pattern);
         }
     }
     EXPECT_THAT(unused, IsEmpty());

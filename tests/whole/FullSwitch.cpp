@@ -146,10 +146,6 @@ Lines const& FullSwitchTest::inputs() {
     return lines;
 }
 
-void FullSwitchTest::writeInputs() {
-    for (std::string const& line : inputs()) script(line);
-}
-
 void FullSwitchTest::settle() {
     constexpr int maxTurns = 200;
     auto const requests = at<Bridging::InternalVlanConfigDir>("bridging/input/internalvlan/config");
@@ -162,7 +158,7 @@ void FullSwitchTest::settle() {
 
 void FullSwitchTest::bringUp() {
     reset();
-    writeInputs();
+    for (std::string const& line : inputs()) script(line);
     script("start");
     settle();
 }

@@ -19,7 +19,6 @@ protected:
     /// All that the other agents and the controller write, each entity before its contents.
     static Lines const& inputs();
 
-    void writeInputs();
     /// Runs the loop and answers as the internal-VLAN allocator, until neither has more to do.
     void settle();
     /// A new agent that has settled on `inputs`.
