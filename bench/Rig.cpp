@@ -22,6 +22,20 @@ void Rig::script(std::string const& lines) {
     if (!host_.run(in, std::cout, std::cerr)) Mdl::fatal("bad script line");
 }
 
+Mdl::Ptr<VxlanController::VtepConfigV2> Rig::becomeClient() {
+    vtiConfig()->controllerClientModeIs(true);
+    auto const sources = at<Mdl::Dir>("vxlancontroller/version2/dynVtepConfig");
+    return sources->createEntity<VxlanController::VtepConfigDirV2>(VxlanController::serviceName)
+        ->vtepConfigIs("Vxlan1");
+}
+
+void Rig::grantVlans() {
+    auto const grants = at<Bridging::InternalVlanStatusDir>("bridging/internalvlan/status");
+    int vlan = 1;
+    for (auto const& request : agent().internalVlanConfigDir()->config().keys()) grants->statusIs(request, ++vlan);
+    run();
+}
+
 double secondsOf(Mdl::FunctionRef<void()> work) {
     std::clock_t const start = std::clock();
     work();

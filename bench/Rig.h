@@ -19,6 +19,10 @@ public:
     /// Completes the mounts and runs the loop.
     void start() { script("start\nrun"); }
     void run() { Mdl::ActivityFacility::runUntilIdle(); }
+    /// Makes the VTI a client of the controller, and returns the controller's configuration of it.
+    Mdl::Ptr<VxlanController::VtepConfigV2> becomeClient();
+    /// Plays the internal-VLAN allocator: grants every request a VLAN of its own, and runs the loop.
+    void grantVlans();
 
     Vxlan::OvAgent::OvAgent& agent() const { return dynamic_cast<Vxlan::OvAgent::OvAgent&>(*host_.agent()); }
 

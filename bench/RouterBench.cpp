@@ -10,36 +10,59 @@ IpGenAddr host(int subnet, int host) {
     return IpGenAddr(Wirekit::IpAddr(0x0b000000 + (subnet << 8) + host));
 }
 
-/// Every other route goes through a port's own address, and so goes again when that port comes.
-void configureRouter(Rig& rig, int count) {
-    auto const routers = rig.at<Mdl::Dir>("vxlancontroller/version2/logicalRouter");
-    auto const router = routers->createEntity<VxlanController::LRStatusV2>("r1");
-    for (int i = 0; i < count; ++i) router->routeIs({{host(count + i, 0), 24}, {host(i, 1 + i % 2)}});
-    for (int i = 0; i < count; ++i) router->ipPortIs({{host(i, 1), 24}, "02:00:00:00:00:01", 10000 + i, "10.0.0.1"});
-}
+/// A controller client on which each port's VNI is a transit VNI, and so needs a VLAN and an SVI.
+class RouterRig : public Rig {
+public:
+    explicit RouterRig(int count) : count_(count) {
+        auto const config = becomeClient();
+        for (int i = 0; i < count_; ++i) config->vniWithoutVlanIs(firstVni + i, true);
+    }
 
-double serveRouter(int count, bool arrivesLate) {
-    Rig rig;
-    rig.vtiConfig()->controllerClientModeIs(true);
-    arrivesLate ? rig.start() : configureRouter(rig, count);
+    /// Every other route goes through a port's own address, and so goes again when that port comes.
+    void configureRouter() {
+        auto const routers = at<Mdl::Dir>("vxlancontroller/version2/logicalRouter");
+        auto const router = routers->createEntity<VxlanController::LRStatusV2>("r1");
+        for (int i = 0; i < count_; ++i) router->routeIs({{host(count_ + i, 0), 24}, {host(i, 1 + i % 2)}});
+        for (int i = 0; i < count_; ++i) {
+            router->ipPortIs({{host(i, 1), 24}, "02:00:00:00:00:01", firstVni + i, "10.0.0.1"});
+        }
+        run();
+    }
+
+    void expectServed() const {
+        MDL_ASSERT(std::ssize(agent().routeInputDir()->route()) == count_ / 2);
+        MDL_ASSERT(std::ssize(at<Ip::Config>("ip/input/dynIpConfig/lr")->ipIntfConfig()) == count_);
+    }
+
+private:
+    static constexpr int firstVni = 10000;
+    int count_;
+};
+
+double coldStart(int count) {
+    RouterRig rig(count);
+    rig.configureRouter();
     double const seconds = secondsOf([&] {
-        arrivesLate ? configureRouter(rig, count) : rig.start();
-        rig.run();
+        rig.start();
+        rig.grantVlans();
     });
-    MDL_ASSERT(std::ssize(rig.agent().routeInputDir()->route()) == count / 2);
+    rig.expectServed();
     return seconds;
 }
 
-double coldStart(int count) {
-    return serveRouter(count, false);
-}
-
 double entryByEntry(int count) {
-    return serveRouter(count, true);
+    RouterRig rig(count);
+    rig.start();
+    double const seconds = secondsOf([&] {
+        rig.configureRouter();
+        rig.grantVlans();
+    });
+    rig.expectServed();
+    return seconds;
 }
 
-BENCHMARK_CAPTURE(measureScaling, ColdStartOfARouter, coldStart, 1000)->Apply(selfTimed);
-BENCHMARK_CAPTURE(measureScaling, RouterArrivingEntryByEntry, entryByEntry, 1000)->Apply(selfTimed);
+BENCHMARK_CAPTURE(measure, ColdStartOfARouter, coldStart, 1000)->Apply(selfTimed);
+BENCHMARK_CAPTURE(measure, RouterArrivingEntryByEntry, entryByEntry, 1000)->Apply(selfTimed);
 
 }  // namespace
 }  // namespace Bench
