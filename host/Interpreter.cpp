@@ -109,8 +109,8 @@ void Interpreter::addToDirectory(Place const& place, Mdl::TextReader& reader) {
     Mdl::Type const* const type = Mdl::findType(typeName);
     if (!type || !type->isModel) refuse("unknown type ", Mdl::quote(typeName));
     if (place.entity) {
-        if (place.entity->fwkType() != type)
-            refuse(place.text, " exists as ", Mdl::typeName(typeid(*place.entity.get())));
+        Mdl::Entity const& existing = *place.entity;
+        if (existing.fwkType() != type) refuse(place.text, " exists as ", Mdl::typeName(typeid(existing)));
         return;
     }
     auto dir = place.dir;

@@ -118,7 +118,8 @@ void LRStatusV2Sm::addOrRemoveLRVniToIp(VniOrNone vni, Address const& ip, bool a
     auto const ports = isLocal ? lRVniToIpIs(vni) : lRVniToIpNonLocalIs(vni);
     if (isLocal && ports->ipCollection(ip) != add) countOwnIp(lRLocalIp_, ip.address(), add);
     add ? ports->ipCollectionIs(ip, true) : ports->ipCollectionDel(ip);
-    if (ports->ipCollection().empty()) isLocal ? lRVniToIpDel(vni) : lRVniToIpNonLocalDel(vni);
+    if (!ports->ipCollection().empty()) return;
+    isLocal ? lRVniToIpDel(vni) : lRVniToIpNonLocalDel(vni);
 }
 
 void LRStatusV2Sm::updateTransitVni(Wirekit::IntfId vti, IpPortTable& table, VniOrNone vni) {

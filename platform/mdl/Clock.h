@@ -38,7 +38,10 @@ public:
 
     using Entity::Entity;
 
-    double nextExpiry() const { return armed_.empty() ? endOfTime : armed_.begin()->first.first; }
+    double nextExpiry() const {
+        if (armed_.empty()) return endOfTime;
+        return armed_.begin()->first.first;
+    }
 
     /// Runs the reactors that are due, earliest first. One that is armed meanwhile waits for the
     /// next call. Returns whether any was due.

@@ -18,7 +18,7 @@ struct Header {
     std::uint32_t ringRecords;
     std::uint32_t descriptionBytes;
     /// For each message its function and its text, each ended by NUL.
-    std::array<char, 128 * 1024> descriptions;
+    std::array<char, std::size_t{128} * 1024> descriptions;
 };
 
 constexpr std::uint32_t noDescription = UINT32_MAX;

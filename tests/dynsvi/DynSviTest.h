@@ -4,8 +4,6 @@
 
 namespace Testing {
 
-using Lines = std::vector<std::string>;
-
 /// A switch on which the test plays the internal-VLAN allocator and the sources of requests.
 class DynSviTest : public SwitchTest {
 protected:

@@ -85,7 +85,7 @@ TEST_F(HostScript, AnAbsentEntryPrintsNothingAndCanBeDeleted) {
          {"ip/status/ipIntfStatus[Vlan7]", "ip/status/ipIntfStatus[Vlan7]/activeSecondaryWithMask[10.0.0.1/8]",
           "mlag/config/intfConfig[Port-Channel1]", "vxlan/clientDir/nobody",
           "ip/input/dynIpConfig/nobody/ipIntfConfig[Vlan7]/noArp"}) {
-        Result const result = run(host, "get " + path + "\ndel " + path);
+        Result const result = run(host, Mdl::concat("get ", path, "\ndel ", path));
         EXPECT_EQ(result.out + result.errors, "") << path;
     }
 }

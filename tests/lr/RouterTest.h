@@ -8,7 +8,6 @@ namespace Testing {
 class RouterTest : public SwitchTest {
 protected:
     using Address = Wirekit::IpGenAddrWithMask;
-    using Lines = std::vector<std::string>;
 
     static inline Wirekit::IpGenAddr const here{"10.0.0.1"};
     static inline Wirekit::IpGenAddr const elsewhere{"10.0.0.2"};

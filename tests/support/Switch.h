@@ -21,6 +21,8 @@ using testing::Not;
 using testing::Pair;
 using testing::SizeIs;
 
+using Lines = std::vector<std::string>;
+
 /// Collects what the runtime reports while it exists. An exception that reached the runtime and
 /// that the test has not taken fails the test.
 class Diagnostics {

@@ -4,8 +4,6 @@
 
 namespace Testing {
 
-using Lines = std::vector<std::string>;
-
 /// The lines of a text, without indentation, blank lines and comments.
 Lines linesOf(std::string const& text);
 
