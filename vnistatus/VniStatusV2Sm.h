@@ -93,6 +93,8 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void updateArpPublisher();
         void removeStaleEntries();
         void removeStaleMacs(VniStatusV2&, VlanId);
+        /// Whether the VLAN's SVI is reached under this routable MAC.
+        bool routesUnder(EthAddr, VlanId) const;
     };
 
     /// Follows one forwarding database host by host. It is defined in VniStatusV2SmFdb.cpp.

@@ -228,10 +228,17 @@ void VniStatusV2Sm::MdlVtiStatus::removeStaleMacs(VniStatusV2& record, VlanId vl
     for (EthAddr const mac : record.macVtepTable().keys()) {
         bool const isPublishable = !notifier()->datapathLearning() && fdb->learnedHost().contains(mac) &&
                                    sm().fdbHelper()->isAdvertisableHost(fdb->learnedHost(mac));
-        if (isPublishable || sm().isRoutableMac(mac)) continue;
+        if (sm().isRoutableMac(mac) ? routesUnder(mac, vlan) : isPublishable) continue;
         MDL_TRACE(8, "Deleting extra entry from vniStatusDir", mac);
         record.macVtepTableDel(mac);
     }
+}
+
+bool VniStatusV2Sm::MdlVtiStatus::routesUnder(EthAddr mac, VlanId vlan) const {
+    auto const svi = sm().svi(vlan);
+    if (!svi) return false;
+    if (mac == sm().bridgeMac() && svi->usesBridgeMac) return true;
+    return mac == sm().anygwMac() && svi->usesAnygwMac && !notifier()->anyGwVtepAddr().isZero();
 }
 
 }  // namespace Vxlan

@@ -280,6 +280,23 @@ TEST_F(RoutableMacs, SurviveARestartOnAVlanWithoutHosts) {
     EXPECT_THAT(macs(100), ElementsAre(bridge, anycast));
 }
 
+TEST_F(RoutableMacs, GoAtARestartIfTheirReasonWentWhileTheAgentWasDown) {
+    learn(10, hostA);
+    crash();
+    start();
+    EXPECT_THAT(macs(100), ElementsAre(hostA, bridge, anycast));
+
+    crash();
+    ipStatus()->ipIntfStatus("Loopback0")->activeSecondaryWithMaskDelAll();
+    start();
+    EXPECT_THAT(macs(100), ElementsAre(hostA, bridge));
+
+    crash();
+    ipStatus()->ipIntfStatusDel("Vlan10");
+    start();
+    EXPECT_THAT(macs(100), ElementsAre(hostA));
+}
+
 TEST_F(RoutableMacs, TheBridgeMacIsLeftOutWithoutAVtepAddress) {
     vtiStatus()->localVtepAddrIs({});
     bridgingConfig()->vlanConfigDel(10);
