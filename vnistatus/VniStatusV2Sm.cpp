@@ -34,8 +34,10 @@ void VniStatusV2Sm::handleIpIntf(IntfId intf) {
     VlanId const vlan(Bridging::vlanOf(intf));
     for (auto const& [intfId, vti] : vtiStatus()) {
         VniOrNone const vni = vti->shadowVlanToVniMap(vlan);
-        if (vni.isNone()) MDL_TRACE(8, " No vlan-vni map exists for vlan ", vlan);
-        if (vni.isNone() || vni == 0) continue;
+        if (vni.isNone()) {
+            MDL_TRACE(8, " No vlan-vni map exists for vlan ", vlan);
+            continue;
+        }
         auto const record = vniStatusDirV2()->vniStatusV2(Vni(vni));
         if (!record) {
             MDL_TRACE(8, " no vniStatus yet for vni: ", vni, " vlan: ", vlan);

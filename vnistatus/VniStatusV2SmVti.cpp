@@ -129,7 +129,7 @@ void VniStatusV2Sm::MdlVtiStatus::withdrawAnygwMac(VniStatusV2& record, EthAddr 
 void VniStatusV2Sm::MdlVtiStatus::replaceAnygwMac(EthAddr old) {
     if (notifier()->anyGwVtepAddr().isZero()) return;
     for (auto const& [vlan, vni] : shadowVlanToVniMap()) {
-        if (vni != 0) renewAnygwMac(Vni(vni), vlan, old, !notifier()->datapathLearning());
+        renewAnygwMac(Vni(vni), vlan, old, !notifier()->datapathLearning());
     }
 }
 

@@ -251,6 +251,14 @@ TEST_F(RoutableMacs, AChangedMacIsWithdrawn) {
     EXPECT_THAT(floodList(), ElementsAre(IpAddr("10.0.0.1")));
 }
 
+TEST_F(RoutableMacs, AreFollowedInVniZeroAsInAnyOther) {
+    bind({{10, 0}});
+    anycastMacIs(hostB);
+    EXPECT_THAT(macs(0), ElementsAre(hostB, bridge));
+    ipStatus()->ipIntfStatusDel("Vlan10");
+    EXPECT_THAT(macs(0), IsEmpty());
+}
+
 TEST_F(RoutableMacs, TheAnycastMacFollowsItsVtepAddressEvenWithDatapathLearning) {
     auto const loopback = ipStatus()->ipIntfStatus("Loopback0");
     loopback->activeSecondaryWithMaskDelAll();
