@@ -61,9 +61,14 @@ bool mlagEnabled(Mdl::Ptr<Mlag::Status const> const& status) {
     return enabled;
 }
 
+std::array<Mdl::String8, 3> const& sviSources() {
+    static std::array<Mdl::String8, 3> const sources{stringValue(VniSource::bfd), stringValue(VniSource::lr),
+                                                     stringValue(VniSource::evpn)};
+    return sources;
+}
+
 bool isSviSource(Mdl::String8 const& source) {
-    bool const isSvi = source == stringValue(VniSource::lr) || source == stringValue(VniSource::bfd) ||
-                       source == stringValue(VniSource::evpn);
+    bool const isSvi = std::ranges::find(sviSources(), source) != sviSources().end();
     MDL_TRACE(8, source, " ", isSvi);
     return isSvi;
 }
@@ -92,12 +97,8 @@ IntfId localPort(IntfId port, Mdl::Ptr<Mlag::Status const> const& status, Mdl::P
 
 void vxlanCounterIncrement(Mdl::Ptr<Vxlan::OverlayAgentCounter> const& counters, Vxlan::VxlanCounterId id,
                            std::uint32_t amount) {
-    try {
-        counters->vxlanCounterIs({id, counters->vxlanCounter(id).count + amount});
-    } catch (Ferro::CorruptionDetectedException const& error) {
-        // Better one increment lost than a count restarted from zero.
-        counters->corruptionDetected(error.msg());
-    }
+    // On a corrupt table, better one increment lost than a count restarted from zero.
+    counters->tryRead([&] { counters->vxlanCounterIs({id, counters->vxlanCounter(id).count + amount}); });
 }
 
 bool monitorSwitchIntf(Mdl::String8 const& name, IntfId* intf, Mdl::Ptr<Mlag::Status const> const& status,
@@ -131,6 +132,11 @@ bool validMapping(Mdl::Ptr<Bridging::Config const> const& bridgingConfig, Mdl::P
         return false;
     }
     return true;
+}
+
+Bridging::VlanIdOrNone nativeVlanOf(Bridging::Config const& bridgingConfig, IntfId port) {
+    auto const switchport = bridgingConfig.switchIntfConfig(port);
+    return switchport ? switchport->switchportModeAndNativeVlan().nativeVlan : Bridging::VlanIdOrNone::none;
 }
 
 bool isInternalVlan(Bridging::Config const& bridgingConfig, Bridging::VlanId vlan) {

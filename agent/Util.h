@@ -25,6 +25,9 @@ bool mlagSecondary(Mdl::Ptr<Mlag::Status const> const&);
 /// True also in the states between the roles.
 bool mlagEnabled(Mdl::Ptr<Mlag::Status const> const&);
 
+/// The sources that ask for dynamic VLANs.
+std::array<Mdl::String8, 3> const& sviSources();
+
 /// Whether a binding from this source is one of the agent's own dynamic VLANs.
 bool isSviSource(Mdl::String8 const& source);
 
@@ -50,6 +53,9 @@ bool monitorSwitchIntf(Mdl::String8 const& name, Wirekit::IntfId* intf, Mdl::Ptr
 bool validMapping(Mdl::Ptr<Bridging::Config const> const&, Mdl::Ptr<Mlag::Status const> const&,
                   Mdl::Ptr<Mlag::Config const> const&, VxlanController::PortVlanPairV2 const&,
                   Mdl::String8 const& source);
+
+/// None while the port has no switchport configuration, or no VLAN in it.
+Bridging::VlanIdOrNone nativeVlanOf(Bridging::Config const&, Wirekit::IntfId port);
 
 /// Whether the VLAN has been allocated internally, for instance to a routed port.
 bool isInternalVlan(Bridging::Config const&, Bridging::VlanId);

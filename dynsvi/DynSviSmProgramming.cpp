@@ -2,6 +2,7 @@
 
 #include "Vxlan/Vxlan.h"
 #include "agent/OverlayAgent.h"
+#include "agent/Util.h"
 #include "dynsvi/DynSviSm.h"
 #include "dynsvi/VtiSmUtils.h"
 
@@ -185,7 +186,7 @@ void DynSviSm::deleteRouting(Mdl::Name const& source, IntfId intf) {
 // overwrite has to go now, since nothing remembers it afterwards.
 void DynSviSm::removeLeftovers(VniSviInfo const& svi) {
     IntfId const intf = intfOf(svi);
-    for (Mdl::Name const& source : {bfdSource(), lrSource(), evpnSource()}) {
+    for (Mdl::Name const& source : sviSources()) {
         if (source != svi.source()) vlanIntfsOf(source)->intfConfigDel(intf);
         if (source != svi.source() || !svi.hasSvi) deleteRouting(source, intf);
     }
@@ -216,7 +217,7 @@ void DynSviSm::cleanupStaleSviInput() {
         MDL_TRACE(8, "deleting stale input of source ", source, " for ", intf);
         return true;
     };
-    for (Mdl::Name const& source : {bfdSource(), lrSource(), evpnSource()}) {
+    for (Mdl::Name const& source : sviSources()) {
         for (IntfId const intf : vlanIntfsOf(source)->intfConfig().keys()) {
             if (isStale(source, intf)) vlanIntfsOf(source)->intfConfigDel(intf);
         }

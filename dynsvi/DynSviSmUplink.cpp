@@ -19,8 +19,7 @@ namespace {
 VlanIdOrNone vlanOnPort(Bridging::Config const& bridging, IntfId port, VlanIdOrNone named) {
     if (!named.isNone()) return named;
     MDL_TRACE(6, "no vlan for port ", port);
-    auto const switchport = bridging.switchIntfConfig(port);
-    VlanIdOrNone const vlan = switchport ? switchport->switchportModeAndNativeVlan().nativeVlan : VlanIdOrNone::none;
+    VlanIdOrNone const vlan = nativeVlanOf(bridging, port);
     if (vlan.isNone()) {
         MDL_TRACE(9, "Interface (", port, ") setup is not complete yet");
     } else {

@@ -1,7 +1,6 @@
 // The exchange with the internal-VLAN allocator: our requests, its grants, and the entries of the
 // dynamic map that follow from them.
 
-#include <array>
 #include <cstdlib>
 
 #include "Vxlan/Vxlan.h"
@@ -14,13 +13,6 @@ namespace Vxlan {
 
 using Bridging::VlanId;
 using Bridging::VlanIdOrNone;
-
-namespace {
-
-/// A VNI whose request in force has changed hands can have a request and a grant under each.
-constexpr std::array requestingSources{VniSource::bfd, VniSource::lr, VniSource::evpn};
-
-}  // namespace
 
 DynSviVtiSm::VlanRequest DynSviVtiSm::vlanRequest(Vni vni, Mdl::String8 const& source) {
     return {vni.stringValue(), source};
@@ -43,8 +35,9 @@ void DynSviVtiSm::withdraw(VlanRequest const& request) {
     internalVlanConfigDir()->preferredDel(request);
 }
 
+// A VNI whose request in force has changed hands can have a request and a grant under each source.
 void DynSviVtiSm::withdrawAllRequests(Vni vni) {
-    for (VniSource const source : requestingSources) withdraw(vlanRequest(vni, stringValue(source)));
+    for (Mdl::String8 const& source : sviSources()) withdraw(vlanRequest(vni, source));
 }
 
 void DynSviVtiSm::withdrawUnwantedRequests() {
@@ -145,9 +138,8 @@ void DynSviVtiSm::releaseVlan(Vni vni, VlanIdOrNone vlan) {
 // No withdrawal will ever come for a VLAN that was adopted, or that has outlived its grant.
 void DynSviVtiSm::releaseUngrantedVlan(Vni vni) {
     VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
-    bool const isGranted = std::ranges::any_of(requestingSources, [&](VniSource source) {
-        return shadowIVStatusMap(vlanRequest(vni, stringValue(source))) == own;
-    });
+    bool const isGranted = std::ranges::any_of(
+        sviSources(), [&](Mdl::String8 const& source) { return shadowIVStatusMap(vlanRequest(vni, source)) == own; });
     if (!isGranted) releaseVlan(vni, own);
 }
 

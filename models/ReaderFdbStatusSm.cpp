@@ -44,12 +44,7 @@ void ReaderFdbStatusSm::removeFdb(Fid fid) {
 }
 
 void ReaderFdbStatusSm::readTable(Mdl::FunctionRef<void()> read) {
-    try {
-        read();
-    } catch (Ferro::CorruptionDetectedException const& error) {
-        ramtabBridgingStatus()->corruptionDetected(error.msg());
-        missedChanges_ = true;
-    }
+    if (!ramtabBridgingStatus()->tryRead(read)) missedChanges_ = true;
 }
 
 void ReaderFdbStatusSm::MdlFdbStatus::handleLearnedHost() {

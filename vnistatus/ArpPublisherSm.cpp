@@ -76,14 +76,9 @@ void ArpPublisherSm::handleVlanToVniStatusMap(VlanId vlan) {
 
 // Returns whether `read` ran to its end.
 bool ArpPublisherSm::readTable(Mdl::FunctionRef<void()> read) {
-    try {
-        read();
-        return true;
-    } catch (Ferro::CorruptionDetectedException const& error) {
-        arpStatus()->corruptionDetected(error.msg());
-        cachesAreComplete_ = false;
-        return false;
-    }
+    bool const finished = arpStatus()->tryRead(read);
+    if (!finished) cachesAreComplete_ = false;
+    return finished;
 }
 
 // `arp` is the empty entry when the key has left the table.

@@ -102,8 +102,7 @@ void processStaticBinding(VtiSm const& vtiSm, VlanId vlan, VniOrNone vni, Candid
 
 /// None while the port has no access VLAN yet.
 VlanIdOrNone accessVlanOf(Bridging::Config const& bridging, IntfId port) {
-    auto const switchport = bridging.switchIntfConfig(port);
-    VlanIdOrNone const vlan = switchport ? switchport->switchportModeAndNativeVlan().nativeVlan : VlanIdOrNone::none;
+    VlanIdOrNone const vlan = nativeVlanOf(bridging, port);
     if (vlan.isNone()) {
         MDL_TRACE(9, "Interface (", port, ") setup is not complete yet");
     } else {

@@ -4,6 +4,7 @@
 
 #include "platform/ferro/Exception.h"
 #include "platform/mdl/Entity.h"
+#include "platform/mdl/FunctionRef.h"
 
 namespace Ramtab {
 
@@ -18,6 +19,16 @@ public:
     void corruptionDetected(Mdl::String8 const& message) const {
         ++corruptionCount_;
         lastCorruption_ = message;
+    }
+    /// Runs `read` and returns whether it ran to its end. A corruption that stops it is recorded.
+    bool tryRead(Mdl::FunctionRef<void()> read) const {
+        try {
+            read();
+            return true;
+        } catch (Ferro::CorruptionDetectedException const& error) {
+            corruptionDetected(error.msg());
+            return false;
+        }
     }
     std::size_t corruptionCount() const { return corruptionCount_; }
     Mdl::String8 const& lastCorruption() const { return lastCorruption_; }
