@@ -15,6 +15,7 @@
 #include "platform/rapidlog/Rapidlog.h"
 #include "vnistatus/VniStatusSm.h"
 #include "vtepstatus/VtepStatusV2Sm.h"
+#include "vti/VniMaps.h"
 #include "vti/VtiSm.h"
 
 MDL_TRACE_FACILITY("OverlayAgent");
@@ -129,6 +130,8 @@ void OvAgent::createLocalEntities() {
     errorStatusToQuarlIs(errorStatusDir()->createEntity<VxlanController::ErrorStatusV2>(VxlanController::serviceName));
     vniToVlanMapsIs("vniToVlanMaps");
     lRTransitVniDirIs("lRTransitVniDir");
+    // The router is taken over before any VTI, and would find the switch without a single VNI.
+    recoverVniMaps(*vtiStatusDir(), *vxStatusDir(), *vniToVlanMaps(), *lRTransitVniDir());
     dynVniConfigErrIs("");
     evpnCliVniConfigIs("evpncli");
     bfdVniConfigIs(stringValue(VniSource::bfd));

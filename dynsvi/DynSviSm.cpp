@@ -20,7 +20,8 @@ void DynSviSm::handleInitialized() {
     registerRequestTables();
     createSourceEntities();
     for (auto const& [vti, reactor] : vtiStatus()) reactor->handleInitialized();
-    handleVniConfigs();
+    // Without a VTI the requests wait for the next one, as they do after the last one has gone.
+    if (!vtiStatus().empty()) handleVniConfigs();
     resyncWithVtis();
     handleMlagState();
     // Only now is it known which of an earlier run's SVIs are still wanted.

@@ -35,6 +35,11 @@ void LogicalRouterSm::handleInitialized() {
     errorStatusFromVlanIs(Mdl::create<ErrorStatusV2>("fromVlan"));
     errorStatusFromVniIs(Mdl::create<ErrorStatusV2>("fromVni"));
     evaluateLRCleanup();
+    if (!hasActiveVti()) {
+        // An earlier run's router has no machine that would withdraw it.
+        routeInputDefaultVrfDir()->routeDelAll();
+        for (auto const& [vti, status] : vxlanStatusDir()->vxlanStatus()) deleteUnservedTables(*status);
+    }
     MDL_TRACE(7, " return");
 }
 

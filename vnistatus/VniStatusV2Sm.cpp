@@ -130,6 +130,10 @@ void VniStatusV2Sm::handleMlagState() {
     currMlagStateIs(state);
 }
 
+void VniStatusV2Sm::handleBfdVni() {
+    for (auto const& [intfId, vti] : vtiStatus()) vti->handleBfdVni();
+}
+
 void addArpPublisher(VniStatusV2Sm& builder, Wirekit::IntfId vti) {
     auto const records = vlanToVniStatusMapFactory(vti);
     builder.collationSmIs(vti, builder.vniToVlanMaps()->vtiVniToVlanMap(vti), builder.vniStatusDirV2(), records);

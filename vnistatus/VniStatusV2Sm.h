@@ -41,6 +41,9 @@ class VniStatusV2Sm : public Mdl::StateMachine {
     struct MdlMlagStatus : Mdl::Reactor<Mlag::Status const, VniStatusV2Sm> {
         void onMlagState() override { sm().handleMlagState(); }
     };
+    struct MdlVtepStatus : Mdl::Reactor<VxlanController::VtepStatusV2 const, VniStatusV2Sm> {
+        void onBfdVni() override { sm().handleBfdVni(); }
+    };
 
     /// Which of the routable MACs a VLAN's interface answers to.
     struct Svi {
@@ -69,6 +72,7 @@ class VniStatusV2Sm : public Mdl::StateMachine {
 
         IntfId intfId() const { return notifier()->intfId(); }
         void handleInitialized();
+        void handleBfdVni();
         void rebuildVniStatus(VlanId);
         void addRoutableMacs(Vni, VlanId);
         void withdrawAnygwMac(VniStatusV2&, EthAddr mac);
@@ -87,6 +91,7 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void claimVni(Vni, VlanId);
         void releaseVni(Vni, VlanId);
         void rebuildVniStatus();
+        bool meritsRecord(Vni, VlanId) const;
         bool isBfdVni(Vni, VlanId) const;
         void addAnygwMac(Vni, Svi, bool asRoutableMac);
         void renewAnygwMac(Vni, VlanId, EthAddr old, bool asRoutableMac);
@@ -137,6 +142,7 @@ class VniStatusV2Sm : public Mdl::StateMachine {
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
     MDL_REACTORS(fdbStatus, MdlFdbStatus, bridgingStatus, Bridging::Status::FdbStatusEntries)
     MDL_REACTORS(ipIntfStatus, MdlIpIntfStatus, ipStatus, Ip::Status::IpIntfStatusEntries)
+    MDL_REACTORS(vtepStatus, MdlVtepStatus, vtepStatusDirV2, VxlanController::VtepStatusDirV2::VtepStatusV2Entries)
 
     // As last handled.
     MDL_FIELD(bridgeMac, EthAddr)
@@ -153,6 +159,7 @@ private:
     void handleVlanConfig();
     void handleVlanConfig(VlanId);
     void handleMlagState();
+    void handleBfdVni();
 
     /// Nothing when the VLAN's interface has no IP status.
     std::optional<Svi> svi(VlanId) const;

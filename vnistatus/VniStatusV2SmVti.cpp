@@ -78,24 +78,42 @@ void VniStatusV2Sm::MdlVtiStatus::rebuildVniStatus(VlanId vlan) {
     auto const vti = notifier();
     Vni const vni(shadowVlanToVniMap(vlan));
     MDL_TRACE(8, " vlanId ", vlan, " vni ", vni);
+    if (!meritsRecord(vni, vlan)) return;
+    MDL_TRACE(8, " adding vniStatus vni ", vni);
+    sm().vniStatusDirV2()->vniStatusV2Is(vni);
+    sm().updateMacVtepFloodListTable(vni, vti->localVtepAddr(), {});
+    if (!vti->datapathLearning()) sm().updateMacVtepTable(vni, vlan, vti->localVtepAddr());
+    addRoutableMacs(vni, vlan);
+}
+
+bool VniStatusV2Sm::MdlVtiStatus::meritsRecord(Vni vni, VlanId vlan) const {
     if (!sm().bridgingConfig()->vlanConfig(vlan)) {
         MDL_TRACE(8, " no vlan config ");
-    } else if (!vti->isUp()) {
+    } else if (!notifier()->isUp()) {
         MDL_TRACE(8, " intf %s not operational ", intfId());
     } else if (isBfdVni(vni, vlan)) {
         MDL_TRACE(8, " ignoring vni as it is bfd vni ");
     } else {
-        MDL_TRACE(8, " adding vniStatus vni ", vni);
-        sm().vniStatusDirV2()->vniStatusV2Is(vni);
-        sm().updateMacVtepFloodListTable(vni, vti->localVtepAddr(), {});
-        if (!vti->datapathLearning()) sm().updateMacVtepTable(vni, vlan, vti->localVtepAddr());
-        addRoutableMacs(vni, vlan);
+        return true;
     }
+    return false;
 }
 
 bool VniStatusV2Sm::MdlVtiStatus::isBfdVni(Vni vni, VlanId vlan) const {
     auto const vtep = sm().vtepStatusDirV2()->vtepStatusV2(intfId().stringValue());
     return (vtep && vtep->bfdVni() == vni) || notifier()->vlanToVniMap(vlan).source == stringValue(VniSource::bfd);
+}
+
+// A VNI that is bound for its own sake keeps its binding when BFD takes it or gives it up.
+void VniStatusV2Sm::MdlVtiStatus::handleBfdVni() {
+    MDL_TRACE(8, intfId());
+    for (auto const& [vni, vlan] : vtiVniToVlanMap()) {
+        if (isBfdVni(vni, VlanId(vlan))) {
+            sm().vniStatusDirV2()->vniStatusV2Del(vni);
+        } else if (!sm().vniStatusDirV2()->vniStatusV2(vni)) {
+            rebuildVniStatus(VlanId(vlan));
+        }
+    }
 }
 
 void VniStatusV2Sm::MdlVtiStatus::addRoutableMacs(Vni vni, VlanId vlan) {
@@ -204,7 +222,7 @@ void VniStatusV2Sm::MdlVtiStatus::updateArpPublisher() {
 void VniStatusV2Sm::MdlVtiStatus::removeStaleEntries() {
     MDL_TRACE(8, intfId());
     for (auto const& [vni, record] : sm().vniStatusDirV2()->vniStatusV2()) {
-        if (auto const vlan = vtiVniToVlanMap(vni); vlan.isNone()) {
+        if (auto const vlan = vtiVniToVlanMap(vni); vlan.isNone() || !meritsRecord(vni, VlanId(vlan))) {
             MDL_TRACE(8, "Deleting vniStatusV2 for: ", vni);
             sm().vniStatusDirV2()->vniStatusV2Del(vni);
         } else {
@@ -226,9 +244,9 @@ void VniStatusV2Sm::MdlVtiStatus::removeStaleMacs(VniStatusV2& record, VlanId vl
         return;
     }
     for (EthAddr const mac : record.macVtepTable().keys()) {
-        bool const isPublishable = !notifier()->datapathLearning() && fdb->learnedHost().contains(mac) &&
-                                   sm().fdbHelper()->isAdvertisableHost(fdb->learnedHost(mac));
-        if (sm().isRoutableMac(mac) ? routesUnder(mac, vlan) : isPublishable) continue;
+        bool const isHost =
+            fdb->learnedHost().contains(mac) && sm().fdbHelper()->isAdvertisableHost(fdb->learnedHost(mac));
+        if (!notifier()->datapathLearning() && (sm().isRoutableMac(mac) ? routesUnder(mac, vlan) : isHost)) continue;
         MDL_TRACE(8, "Deleting extra entry from vniStatusDir", mac);
         record.macVtepTableDel(mac);
     }

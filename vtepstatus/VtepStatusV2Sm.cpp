@@ -1,5 +1,7 @@
 #include "vtepstatus/VtepStatusV2Sm.h"
 
+#include "vtepstatus/FabricDevice.h"
+
 MDL_TRACE_FACILITY("VxlanVtepStatusSm");
 
 namespace Vxlan {
@@ -11,7 +13,42 @@ MDL_REGISTER(VtepStatusV2Sm, vtepStatusV2SmFactory);
 void VtepStatusV2Sm::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);
+    removeStaleRecords();
     handleDynVtepConfigEntry();
+    removeStaleSessions();
+}
+
+void VtepStatusV2Sm::removeStaleRecords() {
+    // Where a VTI remains, it has told the fabric device of its own BFD VLAN.
+    if (vtiStatus().empty() && !vtepStatusDirV2()->vtepStatusV2().empty()) programFabric(Bridging::VlanIdOrNone::none);
+    for (Mdl::Name const& name : vtepStatusDirV2()->vtepStatusV2().keys()) {
+        if (vtiStatus().findKey([&](auto const& vti) { return vti->vtepName() == name; })) continue;
+        MDL_TRACE(8, " del port ", name, " from vtepStatusV2");
+        vtepStatusDirV2()->vtepStatusV2Del(name);
+    }
+}
+
+// A configuration that is served has swept out an earlier run's sessions itself. One that went with
+// that run has nobody to do so.
+void VtepStatusV2Sm::removeStaleSessions() {
+    bool anyIsServed = false;
+    for (auto const& [name, record] : vtepStatusDirV2()->vtepStatusV2()) {
+        if (bfdOf(name)) {
+            anyIsServed = true;
+        } else {
+            record->bfdPeerStatusDelAll();
+        }
+    }
+    if (anyIsServed) return;
+    bfdTunnelAppConfig()->peerConfigDelAll();
+    bfdTunnelAppConfig()->vxlanTunnelConfigDelAll();
+}
+
+Mdl::Ptr<VtepConfigDirBfdSm::MdlVtepConfig> VtepStatusV2Sm::bfdOf(Mdl::Name const& vtepName) const {
+    for (auto const& [source, bfd] : vtepConfigDirBfdSm()) {
+        if (auto reactor = bfd->vtepConfig(vtepName); reactor && reactor->initialized()) return reactor;
+    }
+    return nullptr;
 }
 
 void VtepStatusV2Sm::handleDynVtepConfigEntry() {
@@ -55,6 +92,14 @@ void VtepStatusV2Sm::dropSource(Mdl::Name const& name) {
 void VtepStatusV2Sm::handleBfdVni() {
     MDL_TRACE(8);
     for (auto const& [vti, reactor] : vtiStatus()) reactor->advertiseBfdVni();
+}
+
+// Only hardware that does not route VXLAN needs to be told.
+void VtepStatusV2Sm::programFabric(Bridging::VlanIdOrNone bfdVlan) {
+    if (bridgingHwCapabilities()->vxlanRoutingSupported()) return;
+    if (int const error = setFabBfdVlan(bfdVlan)) {
+        MDL_TRACE(8, " error setting bfd vlan in /dev/fabric, errno: ", error);
+    }
 }
 
 }  // namespace Vxlan

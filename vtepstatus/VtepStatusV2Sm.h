@@ -83,7 +83,6 @@ public:
         void setBfdLocalMac();
         void setBfdSupported();
         void setCapability(VxlanController::VtepCapabilityV2 bits, bool present);
-        void programFabric(Bridging::VlanIdOrNone bfdVlan);
         void testBfdReadiness(char const* traceLabel);
         void updateBfdTunnels();
 
@@ -119,6 +118,12 @@ private:
 
     void adoptSource(Mdl::Name const& name, Mdl::Ptr<VxlanController::VtepConfigDirV2 const> const&);
     void dropSource(Mdl::Name const& name);
+    void removeStaleRecords();
+    void removeStaleSessions();
+    void programFabric(Bridging::VlanIdOrNone bfdVlan);
+
+    /// The reactor that looks after BFD for the record of that name; null when none does.
+    Mdl::Ptr<VtepConfigDirBfdSm::MdlVtepConfig> bfdOf(Mdl::Name const& vtepName) const;
 };
 
 }  // namespace Vxlan

@@ -1,7 +1,6 @@
 // The record of one VTI.
 
 #include "agent/Util.h"
-#include "vtepstatus/FabricDevice.h"
 #include "vtepstatus/VtepStatusV2Sm.h"
 
 MDL_TRACE_FACILITY("VxlanVtepStatusSm");
@@ -61,7 +60,7 @@ void VtepStatusV2Sm::MdlVtiStatus::cleanup() {
         MDL_TRACE(8, " del port ", vtepName(), " from vtepStatusV2");
         sm().vtepStatusDirV2()->vtepStatusV2Del(vtepName());
     }
-    programFabric(Bridging::VlanIdOrNone::none);
+    sm().programFabric(Bridging::VlanIdOrNone::none);
 }
 
 Mdl::Ptr<VxlanController::VtepStatusV2> VtepStatusV2Sm::MdlVtiStatus::record() const {
@@ -157,15 +156,13 @@ void VtepStatusV2Sm::MdlVtiStatus::testBfdReadiness(char const* traceLabel) {
 // The tunnel records carry the local address, the UDP port and the bridge MAC. A readiness test
 // would renew them too, but would also withdraw and repeat the request for the BFD VLAN.
 void VtepStatusV2Sm::MdlVtiStatus::updateBfdTunnels() {
-    for (auto const& [source, bfd] : sm().vtepConfigDirBfdSm()) {
-        if (auto const reactor = bfd->vtepConfig(vtepName())) reactor->handleBfdPeerConfig();
-    }
+    if (auto const bfd = sm().bfdOf(vtepName())) bfd->handleBfdPeerConfig();
 }
 
 void VtepStatusV2Sm::MdlVtiStatus::handleBfdVlan() {
     MDL_TRACE(8, " init ", initialized(), " bfd vlan ", notifier()->bfdVlan());
     advertiseBfdVni();
-    programFabric(notifier()->bfdVlan());
+    sm().programFabric(notifier()->bfdVlan());
 }
 
 void VtepStatusV2Sm::MdlVtiStatus::advertiseBfdVni() {
@@ -177,14 +174,6 @@ void VtepStatusV2Sm::MdlVtiStatus::advertiseBfdVni() {
     } else {
         MDL_TRACE(8, " no bfdVlan or vtepConfig");
         record()->bfdVniIs(VniOrNone::none);
-    }
-}
-
-// Only hardware that does not route VXLAN needs to be told.
-void VtepStatusV2Sm::MdlVtiStatus::programFabric(Bridging::VlanIdOrNone bfdVlan) {
-    if (bridgingHwCapabilities()->vxlanRoutingSupported()) return;
-    if (int const error = setFabBfdVlan(bfdVlan)) {
-        MDL_TRACE(8, " error setting bfd vlan in /dev/fabric, errno: ", error);
     }
 }
 

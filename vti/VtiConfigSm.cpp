@@ -1,6 +1,7 @@
 #include "vti/VtiConfigSm.h"
 
 #include "agent/Util.h"
+#include "vti/VniMaps.h"
 #include "vti/VtiSm.h"
 #include "vti/VxlanConfigSm.h"
 
@@ -58,12 +59,8 @@ void VtiConfigSm::takeOverStatus() {
     auto const existing = statusDir->vtiStatus(intfId());
     vtiStatusIs(existing ? existing : statusDir->vtiStatusIs(intfId(), nullptr, statusDir->genIdMarker()));
 
-    vniToVlanMapIs(vtiSm()->vniToVlanMaps()->vtiVniToVlanMapIs(intfId()));
     vtiStatus()->bfdVlanIs(Bridging::VlanIdOrNone::none);
-    for (auto const& [vlan, binding] : vtiStatus()->vlanToVniMap()) {
-        MDL_TRACE(8, vlan, " <=> ", binding);
-        if (!binding.vni.isNone()) vniToVlanMap()->vniToVlanMapIs(Vni(binding.vni), vlan);
-    }
+    vniToVlanMapIs(recoverVniToVlanMap(*vtiStatus(), *vtiSm()->vniToVlanMaps()));
     lRTransitVniIs(vtiSm()->lRTransitVniDir()->lRTransitVniIs(intfId()));
     vxlanStatusIs(vtiSm()->vxlanStatusDir()->vxlanStatusIs(intfId()));
 }
@@ -83,12 +80,7 @@ void VtiConfigSm::doPrepareToDie() {
     MDL_TRACE(8, intfId());
     initializedIs(false);
     vtiSm()->evpnCliVniConfig()->vniSviInfoDelAll();
-    if (vtiStatus()) {
-        vtiSm()->vtiStatusDir()->vtiStatusDel(intfId());
-        vtiSm()->vniToVlanMaps()->vtiVniToVlanMapDel(intfId());
-    }
-    vtiSm()->vxlanStatusDir()->vxlanStatusDel(intfId());
-    vtiSm()->brInputConfig()->switchIntfConfigDel(intfId());
+    vtiSm()->deleteOutputs(intfId());
 }
 
 void VtiConfigSm::MdlVtiConfig::onNotifier() {

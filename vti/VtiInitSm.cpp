@@ -13,9 +13,24 @@ MDL_REGISTER(VtiInitSm, vtiInitSmFactory);
 void VtiInitSm::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);
+    removeStaleVtis();
     handleVtiConfig();
     handleVxlanConfig();
     handleVxlanCounterConfig();
+}
+
+// They go before any VTI is served, so that none inherits the router or the clients from a departing one.
+void VtiInitSm::removeStaleVtis() {
+    auto const removeUnconfigured = [this](auto const& vtis) {
+        for (IntfId const vti : vtis) {
+            if (isConfigured(vti)) continue;
+            vtiSm()->deleteOutputs(vti);
+            vtiSm()->lRTransitVniDir()->lRTransitVniDel(vti);
+        }
+    };
+    removeUnconfigured(vtiSm()->vtiStatusDir()->vtiStatus().keys());
+    removeUnconfigured(vtiSm()->vxlanStatusDir()->vxlanStatus().keys());
+    removeUnconfigured(vtiSm()->brInputConfig()->switchIntfConfig().keys());
 }
 
 void VtiInitSm::handleVtiConfig() {
@@ -34,15 +49,19 @@ void VtiInitSm::handleVxlanCounterConfig() {
 }
 
 void VtiInitSm::doCheckInputs(IntfId vti) {
+    if (!isConfigured(vti)) {
+        vtiSm()->vtiConfigSmDel(vti);
+    } else if (!vtiSm()->vtiConfigSm(vti)) {
+        vtiSm()->vtiConfigSmIs(vti, vtiConfigDir()->vtiConfig(vti), brConfig(), vtiSm());
+    }
+}
+
+bool VtiInitSm::isConfigured(IntfId vti) const {
     auto const vtiConfig = vtiConfigDir()->vtiConfig(vti);
     auto const vxlanConfig = vxlanConfigDir()->vxlanConfig(vti);
     auto const counterConfig = vxlanCounterConfigDir()->vxlanCounterConfig(vti);
     MDL_TRACE(8, vti, " vtiConfig ", vtiConfig, " vxlanConfig ", vxlanConfig, " vxlanCounterConfig ", counterConfig);
-    if (!vtiConfig || !vxlanConfig || !counterConfig) {
-        vtiSm()->vtiConfigSmDel(vti);
-    } else if (!vtiSm()->vtiConfigSm(vti)) {
-        vtiSm()->vtiConfigSmIs(vti, vtiConfig, brConfig(), vtiSm());
-    }
+    return vtiConfig && vxlanConfig && counterConfig;
 }
 
 }  // namespace Vxlan

@@ -41,6 +41,8 @@ private:
     void handleVxlanConfig();
     void handleVxlanCounterConfig();
     void doCheckInputs(Wirekit::IntfId vti);
+    void removeStaleVtis();
+    bool isConfigured(Wirekit::IntfId vti) const;
 };
 
 }  // namespace Vxlan

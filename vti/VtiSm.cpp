@@ -19,6 +19,7 @@ void VtiSm::handleInitialized() {
     initializedIs(true);
     vtiInitSmIs(this, vtiConfigDir(), vxlanConfigDir(), vxlanCounterConfigDir(), brConfig());
     handleDynVtepConfigEntry();
+    if (vtepConfigDirSm().empty()) resetArpSmacTypes();
     createDynVlanSubdirs();
     handlePeerLinkIntf();
     // A status that outlived an earlier run may claim a router that has gone since.
@@ -47,6 +48,13 @@ void VtiSm::triggerClock() {
         return;
     }
     clockReactor()->timeMinIs(Mdl::now());
+}
+
+void VtiSm::deleteOutputs(IntfId vti) {
+    vtiStatusDir()->vtiStatusDel(vti);
+    vniToVlanMaps()->vtiVniToVlanMapDel(vti);
+    vxlanStatusDir()->vxlanStatusDel(vti);
+    brInputConfig()->switchIntfConfigDel(vti);
 }
 
 void VtiSm::handleDynVlanToVniMap(VlanId vlan) {
@@ -106,12 +114,16 @@ void VtiSm::handleDynVtepConfigEntry(Mdl::Name const& name) {
     } else if (vtepConfigDirSm(name)) {
         MDL_TRACE(8, "vtepConfigDirSm deletion");
         vtepConfigDirSmDel(name);
-        for (auto const& [vti, status] : vtiStatusDir()->vtiStatus()) {
-            status->vtepArpSmacTypeIs(VxlanController::VtepArpSmacTypeV2::unset);
-        }
+        resetArpSmacTypes();
         if (vxlanClient()) vxlanClient()->vxlanDatapathLearningIs(false);
     } else if (dynVtepConfigDir()->entityRef(name)) {
         MDL_TRACE(8, "entry subdir added, but not instantiated");
+    }
+}
+
+void VtiSm::resetArpSmacTypes() {
+    for (auto const& [vti, status] : vtiStatusDir()->vtiStatus()) {
+        status->vtepArpSmacTypeIs(VxlanController::VtepArpSmacTypeV2::unset);
     }
 }
 

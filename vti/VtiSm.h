@@ -116,6 +116,9 @@ class VtiSm : public Mdl::StateMachine {
     /// Until the agent holds an initialized dynamic SVI manager, a call is dropped.
     void triggerClock();
 
+    /// Deletes the statuses, the VNI-to-VLAN map and the trunk port of a VTI that is not served any more.
+    void deleteOutputs(Wirekit::IntfId vti);
+
     /// Records that a VLAN bound on a VTI carries a trunk group, and puts the VTI into the group.
     void joinTrunkGroup(Mdl::String8 const& name, Bridging::VlanId, Bridging::Input::SwitchIntfConfig& vti);
     /// The reverse. The VTI leaves the group with the group's last VLAN.
@@ -133,6 +136,7 @@ private:
     void handleLocalInterface();
     void handlePeerLinkIntf();
     void handleDynVlanToVniMap(Bridging::VlanId);
+    void resetArpSmacTypes();
     void createDynVlanSubdirs();
     void updateControllerClientL3Mode(Wirekit::IntfId vti);
 

@@ -163,5 +163,15 @@ TEST_F(RouterSelection, ARestartDropsWhatWentWhileTheAgentWasDown) {
     expectNothingWritten();
 }
 
+TEST_F(RouterSelection, AStartWithoutAnActiveVtiWithdrawsTheEarlierRunsRouter) {
+    fillRouter();
+    start();
+    crash();
+    vtiConfig()->enabledStateLocalIs(false);
+    vtiStatus()->operStatusIs(Interface::IntfOperStatus::down);
+    start();
+    expectNothingWritten();
+}
+
 }  // namespace
 }  // namespace Testing

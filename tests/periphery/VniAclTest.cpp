@@ -135,14 +135,12 @@ TEST_F(VniAcls, ABindingWithoutAVniHasNoListAndHoldsUpNoOther) {
     EXPECT_THAT(output()->intf(), ElementsAre(Pair(IntfId("Vlan20"), "B")));
 }
 
-TEST_F(VniAcls, AStatusThatOutlivedItsConfigurationLosesAListAtItsNextEvent) {
+TEST_F(VniAcls, ListsGoWithAVtiThatWentWhileTheAgentWasDown) {
     protect(10, 100, "A");
     start();
     crash();
     script("del vxlan/config/vxlanConfig[Vxlan1]");
     start();
-    EXPECT_THAT(acls(), ElementsAre(Pair("Vlan10", "A")));
-    vtiStatus()->vlanToVniMapIs(10, {200});
     EXPECT_THAT(acls(), IsEmpty());
 }
 

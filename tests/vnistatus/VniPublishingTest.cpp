@@ -68,6 +68,8 @@ TEST_F(VniPublishing, ARecordNeedsABindingAndAVlanAndIsNotForBfd) {
     vtiStatus()->vlanToVniMapIs(30, {300, ""});
     vtiStatus()->vlanToVniMapIs(20, {400, "bfd"});
     EXPECT_THAT(vnis(), ElementsAre(0));
+    vtepRecord()->bfdVniIs(0);
+    EXPECT_THAT(vnis(), ElementsAre(300));
 }
 
 TEST_F(VniPublishing, ANewVtepAddressIsPublishedEverywhere) {

@@ -170,6 +170,15 @@ TEST_F(VtepFabricDevice, IsToldTheBfdVlanUnlessTheHardwareRoutes) {
     EXPECT_THAT(calls, IsEmpty());
 }
 
+TEST_F(VtepFabricDevice, LosesTheBfdVlanOfAVtiThatWentWhileTheAgentWasDown) {
+    start();
+    crash();
+    removeVti();
+    commands.clear();
+    start();
+    EXPECT_THAT(commands, ElementsAre("vxlanbfdvlan 0"));
+}
+
 TEST_F(VtepFabricDevice, AFailedCallIsReportedWithItsOwnErrorNumber) {
     std::map<std::string, std::vector<std::string>> const cases{
         {"", {"open", "ioctl", "close"}},

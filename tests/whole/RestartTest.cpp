@@ -22,6 +22,13 @@ struct IpSpy : Spy<Ip::Config> {
 struct RouteSpy : Spy<Routing::RouteInput> {
     void onRoute(Routing::RouteKey const& key) override { record("route ", key); }
 };
+struct RouterMacSpy : Spy<Routing::Fhrp::DynAnygwConfig> {
+    void onVirtualMac() override { record("router MAC"); }
+};
+struct PortSpy : Spy<Vxlan::IpPortTable> {
+    void onIpPortEntry(Wirekit::IpGenAddrWithMask const& ip) override { record("port ", ip); }
+    void onTransitVniEntry(Vxlan::Vni const& vni) override { record("transit VNI ", vni); }
+};
 struct RecordSpy : Spy<VxlanController::VniStatusDirV2> {
     void onVniStatusV2(Vxlan::Vni const& vni) override { record("record of VNI ", vni); }
 };
@@ -35,6 +42,8 @@ protected:
             spyOn<BindingSpy>(vtiStatus(), events),
             spyOn<RequestSpy>(at<Bridging::InternalVlanConfigDir>("bridging/input/internalvlan/config"), events),
             spyOn<RouteSpy>(at<Routing::RouteInput>("routing/vrf/input/default/quarl"), events),
+            spyOn<RouterMacSpy>(at<Routing::Fhrp::DynAnygwConfig>("routing/fhrp/input/dynAnygwConfig/quarl"), events),
+            spyOn<PortSpy>(vxlanStatus()->zephiIpPortTable("r1"), events),
             spyOn<RecordSpy>(at<VxlanController::VniStatusDirV2>("vxlan/version2/vniStatusDir"), events)};
         for (std::string const source : {"bfd", "lr", "evpn", "uplink"}) {
             auto const interfaces = at<Interface::VlanIntfConfigDir>("interface/input/dynvlanintf/" + source);
@@ -49,17 +58,31 @@ protected:
 
 TEST_F(Restart, AfterACrashChangesNothingInAnyMlagRole) {
     for (auto const role : {Mlag::MlagState::disabled, Mlag::MlagState::primary, Mlag::MlagState::secondary}) {
-        SCOPED_TRACE(Mdl::concat("MLAG state ", role));
-        bringUp();
-        mlagStatus()->mlagStateIs(role);
-        settle();
-        ASSERT_THAT(vtiStatus()->vlanToVniMap().keys(), ElementsAre(10, 20, 1001, 1002, 1003, 1004));
-        std::string const before = get();
+        for (bool const localPortsOnly : {false, true}) {
+            SCOPED_TRACE(Mdl::concat("MLAG state ", role, ", local ports only ", localPortsOnly));
+            bringUp();
+            mlagStatus()->mlagStateIs(role);
+            at<VxlanController::LRStatusV2>(withFullPaths("@router"))->createLocalIpPortsOnlyIs(localPortsOnly);
+            settle();
+            ASSERT_THAT(vtiStatus()->vlanToVniMap().keys(), ElementsAre(10, 20, 1001, 1002, 1003, 1004));
+            std::string const before = get();
 
-        crash();
-        EXPECT_THAT(disruptionsOfAStart(), IsEmpty());
-        EXPECT_THAT(difference(before, get()), IsEmpty());
+            crash();
+            EXPECT_THAT(disruptionsOfAStart(), IsEmpty());
+            EXPECT_THAT(difference(before, get()), IsEmpty());
+        }
     }
+}
+
+TEST_F(Restart, AVtiWhoseConfigurationIsCompletedAfterwardsWorksInFull) {
+    bringUp();
+    std::string const before = get();
+    crash();
+    script("del vxlan/counterconfig/vxlanCounterConfig[Vxlan1]\nstart");
+    settle();
+    script("add vxlan/counterconfig/vxlanCounterConfig[Vxlan1]");
+    settle();
+    EXPECT_THAT(difference(before, get()), IsEmpty());
 }
 
 TEST_F(Restart, ACleanUpLeavesWhatTheNextStartTakesOverAndWithdrawsTheRest) {
