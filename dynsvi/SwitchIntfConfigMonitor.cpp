@@ -23,7 +23,8 @@ void SwitchIntfConfigMonitor::handleIntfIdList(IntfId port) {
 void SwitchIntfConfigMonitor::handleSwitchIntfConfig(IntfId port) {
     MDL_TRACE(8, "intf ", port, " init ", initialized());
     updateWatcher(port);
-    if (auto const watcher = switchIntfConfigSm(port)) watcher->handleNativeVlan();
+    // A listed port that gains or loses its settings changes what the pass decides.
+    if (intfIdList()->intfId(port)) uplinkPortClock()->timeMinIs(0.0);
 }
 
 void SwitchIntfConfigMonitor::updateWatcher(IntfId port) {
