@@ -48,6 +48,17 @@ class DynSviSm : public Mdl::StateMachine {
         void onMlagState() override { sm().handleMlagState(); }
         void onNotifier() override { sm().handleMlagState(); }
     };
+    struct MdlMlagConfig : Mdl::Reactor<Mlag::Config const, DynSviSm> {
+        void onPeerLinkIntf() override { sm().triggerClock(); }
+        void onIntfConfig(Wirekit::IntfId const&) override { sm().triggerClock(); }
+    };
+    /// An internal VLAN takes no uplink.
+    struct MdlVlanConfig : Mdl::Reactor<Bridging::VlanConfig const, DynSviSm> {
+        void onInternal() override { sm().triggerClock(); }
+        void onRetire() override {
+            if (notifier()->internal()) sm().triggerClock();
+        }
+    };
     struct MdlMlagVxlanStatus : Mdl::Reactor<Mlag::VxlanStatus const, DynSviSm> {
         void onVniToDynVlanMap(VniOrNone const& vni) override { sm().handleMlagVniToDynVlanMap(vni); }
         void onSharedDynVlan(Bridging::VlanId const& vlan) override { sm().handleSharedDynVlan(vlan); }
@@ -112,7 +123,7 @@ class DynSviSm : public Mdl::StateMachine {
         (watch, bfdVniConfig, MdlBfdVniConfig),
         (hold, vxlanStatusDir, VxlanStatusDir const),
         (hold, bridgingConfig, Bridging::Config const),
-        (hold, mlagConfig, Mlag::Config const),
+        (watch, mlagConfig, MdlMlagConfig),
         (watch, mlagStatus, MdlMlagStatus),
         (hold, vtiStatusDir, VtiStatusDir const),
         (watch, mlagVxlanStatus, MdlMlagVxlanStatus),
@@ -139,6 +150,7 @@ class DynSviSm : public Mdl::StateMachine {
     MDL_COLLECTION(reverseShadowPendingStatus, Bridging::VlanIdOrNone, VniOrNone)
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
     MDL_REACTORS(vxlanStatus, MdlVxlanStatus, vxlanStatusDir, VxlanStatusDir::VxlanStatusEntries)
+    MDL_REACTORS(vlanConfig, MdlVlanConfig, bridgingConfig, Bridging::Config::VlanConfigEntries)
     MDL_INPUT(clock, MdlClock)                                                 // of the uplink pass
     MDL_COLLECTION(shadowMlagVniToVlanMap, VniOrNone, Bridging::VlanIdOrNone)  // the peer's VLANs as last handled
     MDL_COLLECTION(reverseShadowMlagVlanToVniMap, Bridging::VlanIdOrNone, VniOrNone)

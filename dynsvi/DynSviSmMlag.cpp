@@ -27,6 +27,8 @@ void DynSviSm::handleMlagState() {
         handleSharedDynVlan();
         internalVlanConfigDir()->useWhitelistIs(true);
     }
+    // The state decides whether an uplink on an MLAG interface has a port.
+    triggerClock();
 }
 
 void DynSviSm::handleMlagVniToDynVlanMap() {

@@ -84,6 +84,30 @@ TEST_F(Uplinks, AnMlagInterfaceStandsForItsLocalMember) {
     EXPECT_THAT(allowedVlans(), ElementsAre(Pair(Wirekit::IntfId("Port-Channel7"), "10")));
 }
 
+TEST_F(Uplinks, AnInterfaceComesAndGoesWithEachThingThatItsPortNeeds) {
+    addUplink("10.1.0.1/24", "Mlag7", 100);
+    addSwitchport("Port-Channel5", SwitchportMode::trunk);
+    mlagConfig()->intfConfigIs("Port-Channel5", "7");
+    bridgingConfig()->vlanConfigIs(100);
+    run();
+    std::pair<std::string, bool> const steps[] = {
+        {"set mlag/status/mlagState 3", true},
+        {"del mlag/config/intfConfig[Port-Channel5]", false},
+        {"set mlag/config/intfConfig[Port-Channel5] '7'", true},
+        {"set mlag/config/peerLinkIntf 'Port-Channel5'", false},
+        {"set mlag/config/peerLinkIntf 'Port-Channel1'", true},
+        {"set bridging/config/vlanConfig[100]/internal True", false},
+        {"del bridging/config/vlanConfig[100]", true},
+        {"set mlag/status/mlagState 0", false},
+        {"set mlag/status/mlagState 4", true},
+        {"del bridging/config/switchIntfConfig[Port-Channel5]", false},
+    };
+    for (auto const& [change, hasSvi] : steps) {
+        script(change);
+        EXPECT_EQ(svisAfterPass(), hasSvi ? Lines{"uplink Vlan100 default 10.1.0.1/24"} : Lines{}) << change;
+    }
+}
+
 TEST_F(Uplinks, AnAddressThatMovesIsNeverOnTwoInterfaces) {
     struct IpSpy : Spy<Ip::Config> {
         void onIpIntfConfig(Wirekit::IntfId const& intf) override {

@@ -243,6 +243,39 @@ TEST_F(Bindings, ARefusalIsReconsideredWhenTheVlanOrTheMlagMemberChanges) {
     EXPECT_EQ(boundAfter("set mlag/config/intfConfig[Port-Channel70] '7'"), "10=100 20=200:quarl");
 }
 
+TEST_F(Bindings, APortIsFollowedHoweverAPairCameToMeanIt) {
+    std::string const pairs = "vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]/vlanToVniMap";
+    std::string const mlagUp = "set mlag/status/mlagState 3";
+    std::string const member = "set mlag/config/intfConfig[Port-Channel5] '7'";
+    std::string const access = "set " + pairs + "[{'port': 'Mlag7', 'vlan': 0}] 0";
+    std::string const alias = pairs + "[{'port': 'Port-Channel5', 'vlan': 40}]";
+    for (Texts const& arrivals : {Texts{access, member, mlagUp},
+                                  {access, mlagUp, member},
+                                  {mlagUp, member, access},
+                                  {mlagUp, member, access, "set " + alias + " 400", "del " + alias}}) {
+        SCOPED_TRACE(testing::PrintToString(arrivals));
+        reset();
+        configure();
+        addSwitchport("Port-Channel5", SwitchportMode::access, 30);
+        controllerConfig()->vlanToVniMapIs({"Mlag7", 20}, 200);
+        start();
+        for (std::string const& line : arrivals) script(line + "\nrun");
+        EXPECT_EQ(bound(), "30=0:quarl");
+        addSwitchport("Port-Channel5", SwitchportMode::access, 31);
+        run();
+        EXPECT_EQ(bound(), "31=0:quarl");
+        addSwitchport("Port-Channel5", SwitchportMode::trunk);
+        run();
+        EXPECT_EQ(bound(), "20=200:quarl");
+
+        // A port that no pair means any more costs no pass.
+        mlagConfig()->intfConfigDelAll();
+        run();
+        addSwitchport("Port-Channel5", SwitchportMode::access, 30);
+        EXPECT_FALSE(Mdl::ActivityFacility::turn(0.0));
+    }
+}
+
 TEST_F(Bindings, TheControllersVlansAreAllowedOnTheirLocalTrunkPorts) {
     configureMlag(MlagState::primary);
     start();
@@ -324,6 +357,29 @@ TEST_F(Bindings, TheVtiIsInATrunkGroupWhileABoundVlanCarriesIt) {
     EXPECT_TRUE(inGroup());
     bridgingConfig()->vlanConfigDel(10);
     EXPECT_FALSE(inGroup());
+}
+
+TEST_F(Bindings, AnOperatorsGroupOfTheSameNameTakesNoPermanentGroupWithIt) {
+    auto const vlan = bridgingConfig()->vlanConfigIs(10);
+    bind({{10, 100}});
+    start();
+    for (char const* name : {"bfd", "evpn", "lr"}) vlan->trunkGroupIs(name, true);
+    vlan->trunkGroupDel("evpn");
+    bridgingConfig()->vlanConfigDel(10);
+    EXPECT_THAT(trunk()->trunkGroup().keys(), ElementsAre("bfd", "evpn", "lr"));
+}
+
+TEST_F(Bindings, AGroupThatAVlanLeftWhileTheVtiWasAwayIsForgotten) {
+    bridgingConfig()->vlanConfigIs(10)->trunkGroupIs("red", true);
+    bind({{10, 100}});
+    start();
+    script("del vxlan/config/vxlanConfig[Vxlan1]");
+    bridgingConfig()->vlanConfig(10)->trunkGroupDel("red");
+    addVti();
+    bind({{20, 200}});
+    bridgingConfig()->vlanConfigIs(20)->trunkGroupIs("red", true);
+    bridgingConfig()->vlanConfig(20)->trunkGroupDel("red");
+    EXPECT_FALSE(trunk()->trunkGroup("red"));
 }
 
 TEST_F(Bindings, ThePeerLinkIsInTheControllersTrunkGroupsWhileMlagIsEnabled) {
