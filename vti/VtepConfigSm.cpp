@@ -82,9 +82,11 @@ void VtepConfigSm::handleVlanToVniMap(PortVlanPairV2 const& pair) {
     bool const lacksMlagMember = intf.empty() && !named->empty();
     if (lacksMlagMember) return;
 
-    if (vtepConfig()->vlanToVniMap(pair) != 0) {
+    if (vtepConfig()->vlanToVniMap().contains(pair)) {
         watchPort(intf);
-    } else if (!anyBindingNames(pair.port)) {
+    } else if (auto const other = firstPairOn(intf)) {
+        MDL_TRACE(9, *other, " still references Sm");
+    } else {
         switchIntfConfigSmDel(intf);
     }
     vtiSm()->triggerClock();
@@ -100,10 +102,21 @@ void VtepConfigSm::handleSwitchIntfConfig(IntfId intf) {
     if (!bridgingConfig()->switchIntfConfig(intf)) {
         switchIntfConfigSmDel(intf);
         vtiSm()->triggerClock();
-    } else if (anyBindingResolvesTo(intf)) {
+    } else if (firstPairOn(intf)) {
         watchPort(intf);
         vtiSm()->triggerClock();
     }
+}
+
+// An MLAG interface may mean another port now, or none. The supervisor arms the pass.
+void VtepConfigSm::handleMlag() {
+    MDL_TRACE(8, "VtepConfigSm(", port(), ")");
+    std::set<IntfId> ports;
+    for (PortVlanPairV2 const& pair : vtepConfig()->vlanToVniMap().keys()) ports.insert(portOf(pair));
+    for (IntfId const intf : switchIntfConfigSm().keys()) {
+        if (!ports.contains(intf)) switchIntfConfigSmDel(intf);
+    }
+    for (IntfId const intf : ports) watchPort(intf);
 }
 
 void VtepConfigSm::watchPort(IntfId intf) {
@@ -111,25 +124,21 @@ void VtepConfigSm::watchPort(IntfId intf) {
     if (switchport && !switchIntfConfigSm(intf)) switchIntfConfigSmIs(vtiSm(), switchport);
 }
 
-bool VtepConfigSm::anyBindingNames(Mdl::String8 const& portName) const {
-    for (PortVlanPairV2 const& pair : vtepConfig()->vlanToVniMap().keys()) {
-        if (pair.port != portName) continue;
-        MDL_TRACE(9, pair, " still references Sm");
-        return true;
-    }
-    return false;
+IntfId VtepConfigSm::portOf(PortVlanPairV2 const& pair) const {
+    auto const named = IntfId::parse(pair.port);
+    if (!named) MDL_TRACE(8, "Invalid port name ", pair.port);
+    return named ? localPort(*named, mlagStatus(), mlagConfig()) : IntfId();
 }
 
-bool VtepConfigSm::anyBindingResolvesTo(IntfId intf) const {
+std::optional<PortVlanPairV2> VtepConfigSm::firstPairOn(IntfId intf) const {
+    std::optional<Mdl::String8> lastName;
     for (PortVlanPairV2 const& pair : vtepConfig()->vlanToVniMap().keys()) {
-        auto const named = IntfId::parse(pair.port);
-        if (!named) {
-            MDL_TRACE(8, "Invalid port name ", pair.port);
-        } else if (localPort(*named, mlagStatus(), mlagConfig()) == intf) {
-            return true;
-        }
+        // The pairs of one name stand together, and can be thousands.
+        if (pair.port == lastName) continue;
+        if (portOf(pair) == intf) return pair;
+        lastName = pair.port;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace Vxlan

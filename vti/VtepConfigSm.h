@@ -22,18 +22,24 @@ class VtepConfigSm : public Mdl::StateMachine {
         void onSwitchIntfConfig(Wirekit::IntfId const& intf) override { sm().handleSwitchIntfConfig(intf); }
         void onSwitchIntfConfigmdlImmediate() override { sm().handleSwitchIntfConfig(); }
     };
+    struct MdlMlagStatus : Mdl::Reactor<Mlag::Status const, VtepConfigSm> {
+        void onMlagState() override { sm().handleMlag(); }
+    };
+    struct MdlMlagConfig : Mdl::Reactor<Mlag::Config const, VtepConfigSm> {
+        void onIntfConfig(Wirekit::IntfId const&) override { sm().handleMlag(); }
+    };
 
     // clang-format off
     MDL_STATE_MACHINE(VtepConfigSm,
         (owner, vtiSm, VtiSm),
         (watch, vtepConfig, MdlVtepConfig),
         (watch, bridgingConfig, MdlBridgingConfig),
-        (hold, mlagStatus, Mlag::Status const),
-        (hold, mlagConfig, Mlag::Config const),
+        (watch, mlagStatus, MdlMlagStatus),
+        (watch, mlagConfig, MdlMlagConfig),
         (hold, vxlanStatus, VxlanStatus))  // may be null
     // clang-format on
 
-    MDL_CHILDREN(switchIntfConfigSm, Wirekit::IntfId, SwitchIntfConfigSm)  // one per port that a binding names
+    MDL_CHILDREN(switchIntfConfigSm, Wirekit::IntfId, SwitchIntfConfigSm)  // one per port that a binding means
 
     /// The VTI's interface name.
     Mdl::String8 port() const { return vtepConfig()->port(); }
@@ -53,10 +59,12 @@ private:
     void handleVlanToVniMap(VxlanController::PortVlanPairV2 const&);
     void handleSwitchIntfConfig();
     void handleSwitchIntfConfig(Wirekit::IntfId);
+    void handleMlag();
 
     void watchPort(Wirekit::IntfId);
-    bool anyBindingNames(Mdl::String8 const& portName) const;
-    bool anyBindingResolvesTo(Wirekit::IntfId) const;
+    /// The local port that a pair means at present; the empty id when there is none.
+    Wirekit::IntfId portOf(VxlanController::PortVlanPairV2 const&) const;
+    std::optional<VxlanController::PortVlanPairV2> firstPairOn(Wirekit::IntfId) const;
     Wirekit::IntfId vti() const { return Wirekit::IntfId(port()); }
 };
 

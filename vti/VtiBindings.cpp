@@ -38,11 +38,14 @@ void removeStaleBindings(VtiConfigSm& vti, Candidates const& candidates, BrixUti
     }
 }
 
-void takeUnboundVlansOutOfTrunkGroups(VtiConfigSm& vti, Candidates const& candidates) {
+// A VLAN may also have left its group at a time when no VTI was there to follow it.
+void takeStaleVlansOutOfTrunkGroups(VtiConfigSm& vti, Candidates const& candidates) {
     MDL_TRACE(9, "Update trunkGroupToVlanMap");
     for (auto const& [name, group] : vti.vtiSm()->trunkGroupToVlanMap()) {
         for (VlanId const vlan : group->vlanSet().keys()) {
-            if (!candidates.has(vlan)) vti.vtiSm()->leaveTrunkGroup(name, vlan, *vti.switchIntfConfig());
+            auto const vlanConfig = vti.brConfig()->vlanConfig(vlan);
+            if (candidates.has(vlan) && vlanConfig && vlanConfig->trunkGroup().contains(name)) continue;
+            vti.vtiSm()->leaveTrunkGroup(name, vlan, *vti.switchIntfConfig());
         }
     }
 }
@@ -106,7 +109,7 @@ void applyBindings(VtiConfigSm& vti, Candidates const& candidates) {
     // Removals come first, so that a VNI or a trunk group that moves ends up with its new VLAN.
     removeStaleBindings(vti, candidates, trunkVlanSet);
     if (candidates.bfdVni.isNone()) vti.vtiStatus()->bfdVlanIs(VlanIdOrNone::none);
-    takeUnboundVlansOutOfTrunkGroups(vti, candidates);
+    takeStaleVlansOutOfTrunkGroups(vti, candidates);
 
     bool hasBfdVlan = false;
     for (auto const& [vlan, ranked] : candidates.vlanToVniSourcePorts) {

@@ -199,7 +199,7 @@ void VtiSm::leaveTrunkGroup(Mdl::String8 const& name, VlanId vlan, Bridging::Inp
     if (!group) return;
     group->vlanSetDel(vlan);
     if (!group->vlanSet().empty()) return;
-    vti.trunkGroupDel(name);
+    if (!isSviSource(name)) vti.trunkGroupDel(name);
     trunkGroupToVlanMapDel(name);
 }
 

@@ -121,7 +121,7 @@ class VtiSm : public Mdl::StateMachine {
 
     /// Records that a VLAN bound on a VTI carries a trunk group, and puts the VTI into the group.
     void joinTrunkGroup(Mdl::String8 const& name, Bridging::VlanId, Bridging::Input::SwitchIntfConfig& vti);
-    /// The reverse. The VTI leaves the group with the group's last VLAN.
+    /// The reverse. The VTI leaves the group with the group's last VLAN, unless it is a dynamic source's too.
     void leaveTrunkGroup(Mdl::String8 const& name, Bridging::VlanId, Bridging::Input::SwitchIntfConfig& vti);
 
 private:
