@@ -217,6 +217,7 @@ private:
     void handleMlagState();
     void handleMlagVniToDynVlanMap();
     void handleMlagVniToDynVlanMap(VniOrNone);
+    void releasePeerVlan(Vni, Bridging::VlanIdOrNone);
     void adoptPeerVlan(Vni, Bridging::VlanId);
     void handleSharedDynVlan();
     void handleSharedDynVlan(Bridging::VlanId);

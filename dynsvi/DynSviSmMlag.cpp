@@ -56,14 +56,22 @@ void DynSviSm::handleMlagVniToDynVlanMap(VniOrNone vni) {
         MDL_TRACE(6, "Del vlan-vni (", old, ", ", vni, ")");
         shadowMlagVniToVlanMapDel(vni);
         if (reverseShadowMlagVlanToVniMap(old) == vni) reverseShadowMlagVlanToVniMapDel(old);
-        dynVlanToVniMap()->release(old, Vni(vni));
+        releasePeerVlan(Vni(vni), old);
         return;
     }
     shadowMlagVniToVlanMapIs(vni, peer);
     reverseShadowMlagVlanToVniMapIs(peer, vni);
     if (!old.isNone()) MDL_TRACE(6, "removing VLAN", old, " from dynVlanToVniMap ");
-    dynVlanToVniMap()->release(old, Vni(vni));
+    releasePeerVlan(Vni(vni), old);
     adoptPeerVlan(Vni(vni), VlanId(peer));
+}
+
+// Halfway through a move the peer can have two VNIs on one VLAN, which then returns to the one that stays.
+void DynSviSm::releasePeerVlan(Vni vni, VlanIdOrNone vlan) {
+    dynVlanToVniMap()->release(vlan, vni);
+    if (vlan.isNone() || vlan == shadowMlagVniToVlanMap(vni)) return;
+    auto const heir = shadowMlagVniToVlanMap().findKey([&](VlanIdOrNone held) { return held == vlan; });
+    if (heir) handleMlagVniToDynVlanMap(*heir);
 }
 
 void DynSviSm::adoptPeerVlan(Vni vni, VlanId vlan) {

@@ -67,18 +67,21 @@ void DynSviVtiSm::handlePendingVniMapConfigAdd(Vni vni, VniSviInfo const& svi) {
     bool const secondary = mlagSecondary(mlagStatus());
     if (secondary) followPeer(vni, svi.source());
     VlanIdOrNone const vtiVlan = utils()->hasVni(vni);
-    bool const settled = !vtiVlan.isNone() && takeVtiVlan(vni, VlanId(vtiVlan), request);
-    if (!settled && !secondary) {
+    Taken const taken = vtiVlan.isNone() ? Taken::none : takeVtiVlan(vni, VlanId(vtiVlan), request);
+    if (taken == Taken::adopted) return;
+    if (taken == Taken::none && !secondary) {
         // The former source's grant carries the VNI until the new source has one.
         VlanRequest const old = !last ? request : vlanRequest(vni, last.source());
         if (old != request && internalVlanStatusDir()->status(old).isNone()) {
             MDL_TRACE(9, "deleting IVConfig KSP ", old);
             withdraw(old);
         }
+        dropVoidMarks(vni);
         if (!stands(request)) {
             MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
             internalVlanConfigDir()->configIs(request, true);
         }
+        if (reverseDynVlanToVniMap(vni).isNone()) takeStandingGrant(request, vni);
     }
     MDL_TRACE(7, "return");
 }
@@ -91,7 +94,7 @@ void DynSviVtiSm::followPeer(Vni vni, Mdl::String8 const& source) {
     dynVlanToVniMap()->vlanToVniMapIs(VlanId(peerVlan), {vni, source});
 }
 
-bool DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) {
+DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) {
     // This is the first VTI's use of the VLAN, which may be for another VNI than a second VTI's.
     auto const [boundVni, boundBy] = utils()->hasVlan(vlan);
     bool const isDynamic = isSviSource(boundBy);
@@ -101,23 +104,24 @@ bool DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) 
             MDL_TRACE(9, "found entry in dynVlanToVniMap");
             addPendingStatus(vni, vlan);
         }
-        return false;
+        return Taken::none;
     }
 
     MDL_TRACE(9, "found vlanToVni mapping in VtiStatus: ", vlan, "<->", vni, " source ", boundBy);
     if (!isDynamic || mlagSecondary(mlagStatus()) || internalVlanConfigDir()->config(request)) {
         withdraw(request);
-    } else {
-        // A dynamic binding without a request is left from an earlier run or from the MLAG peer.
-        // It is adopted, unless its VLAN has been granted to another VNI since.
-        VniOrNone const holder = dynVlanToVniMap()->vlanToVniMap(vlan).vni;
-        if (!holder.isNone() && holder != vni) return false;
-        MDL_TRACE(9, "requesting preferred vlan ", vlan);
-        ownVlanIs(vni, vlan, boundBy);
-        internalVlanConfigDir()->preferredIs(request, vlan);
+        addPendingStatus(vni, vlan);
+        return Taken::asItIs;
     }
+    // A dynamic binding without a request is left from an earlier run or from the MLAG peer.
+    // It is adopted, unless its VLAN has been granted to another VNI since.
+    VniOrNone const holder = dynVlanToVniMap()->vlanToVniMap(vlan).vni;
+    if (!holder.isNone() && holder != vni) return Taken::none;
+    MDL_TRACE(9, "requesting preferred vlan ", vlan);
+    ownVlanIs(vni, vlan, boundBy);
+    internalVlanConfigDir()->preferredIs(request, vlan);
     addPendingStatus(vni, vlan);
-    return true;
+    return Taken::adopted;
 }
 
 // A granted VLAN stays in the dynamic map until its grant is withdrawn. Any other has to go now.

@@ -60,8 +60,9 @@ private:
     void handlePendingVniMapConfigAdd(Vni, VniSviInfo const&);
     void handlePendingVniMapConfigDel(Vni, VniSviInfo const& last);
     void followPeer(Vni, Mdl::String8 const& source);
-    /// Returns whether that settles the VNI, so that nothing is to be requested for it.
-    bool takeVtiVlan(Vni, Bridging::VlanId, VlanRequest const&);
+    /// With anything but `none` the VNI is settled, and nothing is to be requested for it.
+    enum class Taken { none, asItIs, adopted };
+    Taken takeVtiVlan(Vni, Bridging::VlanId, VlanRequest const&);
     void addPendingStatus(Vni, Bridging::VlanId);
     void delPendingStatus(Vni);
 
@@ -78,6 +79,9 @@ private:
     void handleInternalVlanStatus(VlanRequest const&);
     void handleGrant(VlanRequest const&, Vni, Bridging::VlanId granted);
     void handleWithdrawal(VlanRequest const&, Vni);
+    void handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni, Bridging::VlanIdOrNone withdrawn);
+    bool takeStandingGrant(VlanRequest const&, Vni);
+    void dropVoidMarks(Vni);
     void ownVlanIs(Vni, Bridging::VlanId, Mdl::String8 const& source);
     void releaseVlan(Vni, Bridging::VlanIdOrNone);
     void releaseUngrantedVlan(Vni);

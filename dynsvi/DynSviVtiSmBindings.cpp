@@ -53,6 +53,8 @@ void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {
         MDL_TRACE(8, "mlag secondary. Returning.");
         return;
     }
+    if (reverseDynVlanToVniMap(vni) == vlan) releaseUngrantedVlan(vni);
+    dropVoidMarks(vni);
     VlanRequest const request = vlanRequest(vni, svi.source());
     if (stands(request)) return;
     MDL_TRACE(9, "request new internal VLAN");

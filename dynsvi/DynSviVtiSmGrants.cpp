@@ -94,6 +94,11 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     VlanIdOrNone const old = shadowIVStatusMap(request);
     VlanIdOrNone const vtiVlan = utils()->hasVni(vni);
     shadowIVStatusMapIs(request, granted);
+    if (mlagSecondary(mlagStatus())) {
+        // The grant was in flight when the switch became secondary. The peer's VLANs count now.
+        MDL_TRACE(9, "mlag secondary, grant ", granted, " not used");
+        return;
+    }
     if (!old.isNone()) {
         MDL_TRACE(9, "Vlan modified for key ", request.key, " source ", request.source, ". Old vlan ", old);
         releaseVlan(vni, old);
@@ -115,6 +120,7 @@ void DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     if (!!svi && svi.source() != request.source.stringValue()) {
         MDL_TRACE(9, "found VNI in pendingVniMap with different source");
         withdraw(request);
+        handleFormerSourcesWithdrawal(vlanRequest(vni, svi.source()), vni, old);
         return;
     }
     bool const peerKeepsIt = !!svi && mlagSecondary(mlagStatus()) && old == mlagVxlanStatus()->vniToDynVlanMap(vni);
@@ -123,6 +129,42 @@ void DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     releaseVlan(vni, old);
     // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
     if (internalVlanConfigDir()->preferred(request) == old) internalVlanConfigDir()->preferredDel(request);
+}
+
+// The former source's grant carried the VNI until the source in force had one. No withdrawal will
+// come for that VLAN any more, so the VNI moves to the grant in force, or asks for one.
+void DynSviVtiSm::handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni vni, VlanIdOrNone withdrawn) {
+    if (withdrawn.isNone() || reverseDynVlanToVniMap(vni) != withdrawn) return;
+    bool const secondary = mlagSecondary(mlagStatus());
+    if (secondary && withdrawn == mlagVxlanStatus()->vniToDynVlanMap(vni)) return;
+    releaseVlan(vni, withdrawn);
+    if (takeStandingGrant(inForce, vni) || secondary || stands(inForce)) return;
+    MDL_TRACE(9, "requesting/updating IVConfig KSP ", inForce);
+    internalVlanConfigDir()->configIs(inForce, true);
+}
+
+// A grant that is recorded already sends no further notification.
+bool DynSviVtiSm::takeStandingGrant(VlanRequest const& request, Vni vni) {
+    VlanIdOrNone const granted = shadowIVStatusMap(request);
+    if (granted.isNone()) return false;
+    MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", granted);
+    ownVlanIs(vni, VlanId(granted), request.source.stringValue());
+    return true;
+}
+
+// A preferred VLAN marks an adopted binding. Once that VLAN carries the VNI no more, neither on a VTI
+// nor in the dynamic map, the mark would only keep the VNI from asking for a VLAN of its own.
+void DynSviVtiSm::dropVoidMarks(Vni vni) {
+    for (Mdl::String8 const& source : sviSources()) {
+        VlanRequest const request = vlanRequest(vni, source);
+        VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request);
+        if (marked.isNone()) continue;
+        bool const isBound = utils()->hasVlan(VlanId(marked)).vni == vni;
+        bool const isMapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked)).vni == vni;
+        if (isBound || isMapped) continue;
+        MDL_TRACE(9, "dropping preferred vlan ", marked, " of ", request);
+        internalVlanConfigDir()->preferredDel(request);
+    }
 }
 
 void DynSviVtiSm::ownVlanIs(Vni vni, VlanId vlan, Mdl::String8 const& source) {

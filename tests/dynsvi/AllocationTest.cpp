@@ -94,6 +94,33 @@ TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
     EXPECT_THAT(bindings(), IsEmpty());
 }
 
+TEST_F(Allocation, AVniThatLosesAFormerSourcesGrantMovesToItsOwnSources) {
+    script("set bridging/hwcapabilities/vxlanBfdSupported True");
+    controllerConfig()->bfdVniIs(6000);
+    settle();
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    settle();
+    vtiConfig()->vrfToVniMapDel("blue");
+    settle();
+    ASSERT_THAT(bindings(), Contains("1008 6000 evpn"));
+
+    // BFD repeats its request, which gives up those of the other sources.
+    mlagStatus()->mlagStateIs(Mlag::MlagState::inactive);
+    settle();
+    vtiConfig()->vrfToVniMapIs("green", 7000);
+    settle();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 6000 bfd", "1008 7000 evpn"));
+    EXPECT_EQ(vtiStatus()->bfdVlan(), 1007);
+}
+
+TEST_F(Allocation, ALateGrantToAFormerSourceLeavesTheVniWithARequest) {
+    addPort("10.1.0.1/24", 6000);
+    rib()->vniSviInfoIs(ribRequest(6000, "blue"));
+    grants()->statusIs({"6000", "lr"}, 1010);
+    settle();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 6000 evpn"));
+}
+
 TEST_F(Allocation, ANewVtiServesTheRequestsThatOutlivedTheLastOne) {
     rib()->vniSviInfoIs(ribRequest(6000, "blue"));
     settle();

@@ -76,6 +76,61 @@ TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
     }
 }
 
+TEST_F(MlagPair, ALateGrantTakesNoVlanFromAnotherOfThePeersVnis) {
+    startAs(MlagState::primary);
+    pair()->sharedDynVlanIs(1006, true);
+    pair()->vniToDynVlanMapIs(6000, 1006);
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    mlagStatus()->mlagStateIs(MlagState::secondary);
+    grants()->statusIs({"5000", "evpn"}, 1006);
+    settle();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 blue", "evpn Vlan2000 red"));
+}
+
+TEST_F(MlagPair, AVniThatThePeerBrieflyDisplacesGetsItsVlanBack) {
+    startAs(MlagState::secondary);
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    pair()->sharedDynVlanIs(2001, true);
+    pair()->vniToDynVlanMapIs(6000, 2000);
+    pair()->vniToDynVlanMapIs(6000, 2001);
+    run();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red", "evpn Vlan2001 blue"));
+}
+
+TEST_F(MlagPair, AVniThatLosesTheVlanItKeptThroughAFailoverAsksForAnother) {
+    std::string const bind = "set interface/config/eth/vxlan/vtiConfig[Vxlan1]/vlanToVniMap[2000] 7000";
+    std::string const grant = R"(set vxlan/input/vniconfig/IpRib/vniSviInfo[7000] {'table': 'evpnrib', 'vni': 7000}
+                                 set bridging/internalvlan/status/status[{'key': '7000', 'source': 'evpn'}] 2000)";
+    struct Case {
+        std::string whileRunning, whileDown;
+    };
+    for (Case const& c : {Case{bind, ""}, {grant, ""}, {"", bind}, {"", grant}, {"stop", "# nothing"}}) {
+        SCOPED_TRACE(c.whileRunning + " / " + c.whileDown);
+        startAs(MlagState::secondary);
+        mlagStatus()->mlagStateIs(MlagState::primary);
+        settle();
+        script(c.whileRunning);
+        if (!c.whileDown.empty()) {
+            crash();
+            script(c.whileDown + "\nstart");
+        }
+        settle();
+        EXPECT_THAT(svis(), Contains("evpn Vlan1006 red"));
+        EXPECT_THAT(allocatorInput()->preferred(), IsEmpty());
+    }
+}
+
+TEST_F(MlagPair, AGrantThatOutlastsABriefTimeAsSecondaryStillCounts) {
+    startAs(MlagState::primary);
+    pair()->vniToDynVlanMapDelAll();
+    settle();
+    mlagStatus()->mlagStateIs(MlagState::secondary);
+    run();
+    mlagStatus()->mlagStateIs(MlagState::primary);
+    settle();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
+}
+
 TEST_F(MlagPair, ANewPrimaryKeepsThePeersVlansAndAsksForTheRest) {
     startAs(MlagState::secondary);
     vtiConfig()->vrfToVniMapIs("blue", 6000);
