@@ -38,6 +38,14 @@ bool VniStatusSm::shouldPublish() const {
     return mlagStatus()->mlagState() != Mlag::MlagState::secondary;
 }
 
+// A record made after the map, or made anew, has missed the pairs.
+void VniStatusSm::handleVtepStatusV2(Mdl::Name const& name) {
+    if (!vtepStatusDirV2()->vtepStatusV2(name)) return;
+    for (auto const& [vti, map] : vniToVlanMap()) {
+        if (map->initialized() && map->vtepName() == name) map->handleVniToVlanMap();
+    }
+}
+
 void VniStatusSm::MdlVtiStatus::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);

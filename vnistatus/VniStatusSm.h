@@ -38,6 +38,10 @@ class VniStatusSm : public Mdl::StateMachine {
         Mdl::Ptr<VxlanController::VtepStatusV2> vtepStatus() const;
     };
 
+    struct MdlVtepStatusDirV2 : Mdl::Reactor<VxlanController::VtepStatusDirV2, VniStatusSm> {
+        void onVtepStatusV2(Mdl::Name const& name) override { sm().handleVtepStatusV2(name); }
+    };
+
     // clang-format off
     MDL_STATE_MACHINE(VniStatusSm,
         (hold, vtiStatusDir, VtiStatusDir const),
@@ -48,7 +52,7 @@ class VniStatusSm : public Mdl::StateMachine {
         (hold, fhrpAnygwMacStatus, Routing::Fhrp::VirtualRouterMacStatus const),
         (hold, vniToVlanMaps, VniToVlanMaps const),
         (watch, mlagStatus, MdlMlagStatus),
-        (hold, vtepStatusDirV2, VxlanController::VtepStatusDirV2),
+        (watch, vtepStatusDirV2, MdlVtepStatusDirV2),
         (hold, fhrpStatusV4, Routing::Fhrp::StatusV4 const),
         (hold, arpStatus, Arp::Table::Status const),
         (hold, controllerVniBaseDir, Mdl::Dir const))
@@ -63,6 +67,7 @@ class VniStatusSm : public Mdl::StateMachine {
 
 private:
     bool shouldPublish() const;
+    void handleVtepStatusV2(Mdl::Name const& name);
 };
 
 }  // namespace Vxlan

@@ -28,6 +28,10 @@ void BfdPeerStatusSm::handlePeerStatus() {
     for (Bfd::Peer const& peer : bfdPeerStatus()->peerStatus().keys()) handlePeerStatus(peer);
 }
 
+void BfdPeerStatusSm::rewriteStatuses() {
+    for (auto const& [peer, machine] : peerStatusSm()) machine->handleStatusOrPeerState();
+}
+
 void BfdPeerStatusSm::removeUnmappedStatuses(VxlanController::VtepStatusV2& record) const {
     std::set<IpAddr> mapped;
     for (auto const& [peer, ip] : bfdPeerToVtepIpMap()) mapped.insert(ip);
@@ -42,7 +46,8 @@ void BfdPeerStatusSm::handlePeerStatus(Bfd::Peer const& peer) {
     bool const configured = bfdTunnelAppConfig()->peerConfig().contains(peer);
     auto const reported = bfdStatusPeer()->peerStatus(peer);
     auto const session = bfdPeerStatus()->peerStatus(peer);
-    MDL_TRACE(8, " bfdTunnelAppConfig: ", configured, " bfdStatusPeer: ", reported, " bfdPeerStatus: ", session);
+    MDL_TRACE(8, " bfdTunnelAppConfig: ", configured, " bfdStatusPeer: ", Mdl::toText(reported),
+              " bfdPeerStatus: ", Mdl::toText(session));
     if (configured && reported && session) {
         peerStatusSmIs(peer, session, vtepStatusDir(), this);
     } else if (auto const machine = peerStatusSm(peer)) {

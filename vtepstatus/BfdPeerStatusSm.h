@@ -33,6 +33,8 @@ class BfdPeerStatusSm : public Mdl::StateMachine {
     /// The machine is idle until its owner, having filled the map, sets this.
     void initializedIs(bool);
     void handleInitialized() override;
+    /// Writes each session's entry again, into a record that has been made anew.
+    void rewriteStatuses();
 
 private:
     void handlePeerStatus();

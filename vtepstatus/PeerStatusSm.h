@@ -27,11 +27,11 @@ class PeerStatusSm : public Mdl::StateMachine {
     // clang-format on
 
     void handleInitialized() override;
+    void handleStatusOrPeerState();
     /// Deletes the entry. Retirement alone leaves it to whoever retires the parent.
     void cleanup();
 
 private:
-    void handleStatusOrPeerState();
     void traceChange(VxlanController::BfdPeerStatusV2 const& previous) const;
 
     Wirekit::IpAddr vtepIp() const;

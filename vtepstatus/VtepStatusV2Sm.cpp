@@ -18,6 +18,16 @@ void VtepStatusV2Sm::handleInitialized() {
     removeStaleSessions();
 }
 
+// Our own deletions come with the VTI's status, or before the VTI's reactor exists.
+void VtepStatusV2Sm::handleVtepStatusV2(Mdl::Name const& name) {
+    if (vtepStatusDirV2()->vtepStatusV2(name)) return;
+    auto const vti = Wirekit::IntfId::parse(name);
+    auto const reactor = vti ? vtiStatus(*vti) : nullptr;
+    if (!reactor || !reactor->initialized() || !vtiStatusDir()->vtiStatus(*vti)) return;
+    MDL_TRACE(8, " port ", name, " deleted from vtepStatusV2, recreated");
+    reactor->rewriteRecord();
+}
+
 void VtepStatusV2Sm::removeStaleRecords() {
     // Where a VTI remains, it has told the fabric device of its own BFD VLAN.
     if (vtiStatus().empty() && !vtepStatusDirV2()->vtepStatusV2().empty()) programFabric(Bridging::VlanIdOrNone::none);

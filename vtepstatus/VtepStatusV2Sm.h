@@ -12,6 +12,9 @@ class VtepStatusV2Sm : public Mdl::StateMachine {
         void onEntityPtrmdlImmediate() override { sm().handleDynVtepConfigEntry(); }
     };
     using MdlVtepConfigDirV2 = Mdl::Reactor<VxlanController::VtepConfigDirV2 const, VtepStatusV2Sm>;
+    struct MdlVtepStatusDirV2 : Mdl::Reactor<VxlanController::VtepStatusDirV2, VtepStatusV2Sm> {
+        void onVtepStatusV2(Mdl::Name const& name) override { sm().handleVtepStatusV2(name); }
+    };
     /// A new BFD VNI may end up on the old one's VLAN, in which case the VTI's status shows no change.
     struct MdlVtepConfig : Mdl::Reactor<VxlanController::VtepConfigV2 const, VtepStatusV2Sm> {
         void onAttach() override { sm().handleBfdVni(); }
@@ -64,6 +67,8 @@ public:
 
         /// The record shows the controller's BFD VNI while the VTI has a VLAN for it.
         void advertiseBfdVni();
+        /// Somebody has deleted the record of a VTI that is still there.
+        void rewriteRecord();
 
     private:
         void handleInitialized();
@@ -93,7 +98,7 @@ public:
     // clang-format off
     MDL_STATE_MACHINE(VtepStatusV2Sm,
         (hold, vtiStatusDir, VtiStatusDir),
-        (hold, vtepStatusDirV2, VxlanController::VtepStatusDirV2),
+        (watch, vtepStatusDirV2, MdlVtepStatusDirV2),
         (hold, bridgingConfig, Bridging::Config const),
         (watch, dynVtepConfigDir, MdlDynVtepConfigDir),  // an entry per controller source
         (hold, bfdTunnelAppConfig, Bfd::VxlanTunnelAppConfig),
@@ -115,6 +120,7 @@ private:
     void handleDynVtepConfigEntry();
     void handleDynVtepConfigEntry(Mdl::Name const& name);
     void handleBfdVni();
+    void handleVtepStatusV2(Mdl::Name const& name);
 
     void adoptSource(Mdl::Name const& name, Mdl::Ptr<VxlanController::VtepConfigDirV2 const> const&);
     void dropSource(Mdl::Name const& name);

@@ -67,6 +67,20 @@ Mdl::Ptr<VxlanController::VtepStatusV2> VtepStatusV2Sm::MdlVtiStatus::record() c
     return sm().vtepStatusDirV2()->vtepStatusV2Is(vtepName());
 }
 
+// The address comes first: BFD builds its tunnels from it. Its sessions stay as they are.
+void VtepStatusV2Sm::MdlVtiStatus::rewriteRecord() {
+    handleLocalVtepAddr();
+    handleAnygwVtepAddr();
+    handleLinkStatus();
+    handleMlagState();
+    handleVxlanRoutingOrLogicalRouterSupported();
+    handleOverlayEcmpSupported();
+    advertiseBfdVni();
+    handleBridgeMac();
+    auto const bfd = sm().bfdOf(vtepName());
+    if (bfd && bfd->bfdPeerStatusSm()) bfd->bfdPeerStatusSm()->rewriteStatuses();
+}
+
 void VtepStatusV2Sm::MdlVtiStatus::handleLocalVtepAddr() {
     MDL_TRACE(8, " inited: ", initialized());
     record()->vtepAddrIs(notifier()->localVtepAddr());

@@ -292,12 +292,19 @@ TEST_F(VtepBfd, FurtherConfigurationsWaitTheirTurn) {
 }
 
 TEST_F(VtepBfd, SurvivesTheLossOfItsRecord) {
+    std::string const path = "vxlan/version2/vtepStatusDir/vtepStatusV2[Vxlan1]";
+    mlagPeer()->bfdPeerStatusIs({remoteA, BfdOperState::init, BfdOperState::down});
     startWithASession();
-    script("del vxlan/version2/vtepStatusDir/vtepStatusV2[Vxlan1]");
-    report(remoteA, OperState::down);
-    controllerConfig()->bfdPeerConfigResync();
-    mlagStatus()->mlagStateIs(MlagState::primary);
-    ipStatus()->ipIntfStatus("Loopback0")->activeAddrWithMaskIs("10.0.0.8/32");
+    for (MlagState const role : {MlagState::secondary, MlagState::primary}) {
+        mlagStatus()->mlagStateIs(role);
+        std::string const whole = get(path);
+        events.clear();
+        auto const spy = spyOn<AppSpy>(app(), events);
+        script("del " + path);
+        EXPECT_EQ(get(path), whole);
+        controllerConfig()->bfdPeerConfigResync();
+        EXPECT_THAT(events, IsEmpty());
+    }
     expectRunning();
 }
 
