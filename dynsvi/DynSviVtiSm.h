@@ -78,7 +78,8 @@ private:
     void handleInternalVlanStatus();
     void handleInternalVlanStatus(VlanRequest const&);
     void handleGrant(VlanRequest const&, Vni, Bridging::VlanId granted);
-    void handleWithdrawal(VlanRequest const&, Vni);
+    /// Returns whether the request was a stale one, whose VNI is requested under another source now.
+    bool handleWithdrawal(VlanRequest const&, Vni);
     void handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni, Bridging::VlanIdOrNone withdrawn);
     bool takeStandingGrant(VlanRequest const&, Vni);
     void dropVoidMarks(Vni);

@@ -78,10 +78,11 @@ void DynSviVtiSm::handleInternalVlanStatus(VlanRequest const& request) {
     auto const vni = vniOf(request);
     if (!vni) return;
     if (VlanIdOrNone const granted = internalVlanStatusDir()->status(request); granted.isNone()) {
-        handleWithdrawal(request, *vni);
+        bool const wasStale = handleWithdrawal(request, *vni);
         // A grant from before the switch became secondary may have stood in the way of the peer's VLAN.
         VniSviInfo const svi = pendingVniMap()->config(*vni);
         if (!!svi && mlagSecondary(mlagStatus())) followPeer(*vni, svi.source());
+        if (wasStale) return;  // which ends without the closing trace
     } else {
         handleGrant(request, *vni, VlanId(granted));
     }
@@ -112,7 +113,7 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     ownVlanIs(vni, granted, request.source.stringValue());
 }
 
-void DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
+bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     MDL_TRACE(9, "VNI ", vni, " was deleted");
     VlanIdOrNone const old = shadowIVStatusMap(request);
     shadowIVStatusMapDel(request);
@@ -121,14 +122,15 @@ void DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
         MDL_TRACE(9, "found VNI in pendingVniMap with different source");
         withdraw(request);
         handleFormerSourcesWithdrawal(vlanRequest(vni, svi.source()), vni, old);
-        return;
+        return true;
     }
     bool const peerKeepsIt = !!svi && mlagSecondary(mlagStatus()) && old == mlagVxlanStatus()->vniToDynVlanMap(vni);
-    if (old.isNone() || peerKeepsIt) return;
+    if (old.isNone() || peerKeepsIt) return false;
     MDL_TRACE(9, "Delete old vlan ", old, " from dynVlanToVniMap ");
     releaseVlan(vni, old);
     // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
     if (internalVlanConfigDir()->preferred(request) == old) internalVlanConfigDir()->preferredDel(request);
+    return false;
 }
 
 // The former source's grant carried the VNI until the source in force had one. No withdrawal will

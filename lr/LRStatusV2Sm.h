@@ -147,7 +147,8 @@ private:
     void takeOverUplinkVlans();
     void handleIpUplinkPort();
     void handleIpUplinkPort(Address const&);
-    void placeUplink(Mdl::Ptr<VxlanStatus> const&, IpUplinkPortEntry const&);
+    /// Returns false when the entry has to wait for its VLAN.
+    bool placeUplink(Mdl::Ptr<VxlanStatus> const&, IpUplinkPortEntry const&);
     void withdrawUplink(Mdl::Ptr<VxlanStatus> const&, Address const&);
     void admitUplink(IpPortTable&, IpUplinkPortEntry const&);
     void checkPendingIpUplinkEntry(Mdl::Ptr<VxlanStatus> const&, VlanIdOrNone);

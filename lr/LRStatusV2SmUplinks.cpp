@@ -71,13 +71,14 @@ void LRStatusV2Sm::handleIpUplinkPort(Address const& ip) {
     } else if (isAmbiguous(port.portVlan)) {
         withdrawUplink(status, ip);
         reportUplinkRefusal(ip, "Ambiguous portVlan mapping");
-    } else {
-        placeUplink(status, {ip, port.mac, port.portVlan, parent()->isMyVtep(port.vtep)});
+        return;  // a refusal ends without the closing trace
+    } else if (!placeUplink(status, {ip, port.mac, port.portVlan, parent()->isMyVtep(port.vtep)})) {
+        return;
     }
     MDL_TRACE(7, " return");
 }
 
-void LRStatusV2Sm::placeUplink(Mdl::Ptr<VxlanStatus> const& status, IpUplinkPortEntry const& entry) {
+bool LRStatusV2Sm::placeUplink(Mdl::Ptr<VxlanStatus> const& status, IpUplinkPortEntry const& entry) {
     VlanIdOrNone const vlan = vlanOf(entry.portVlan);
     auto const table = status->zephiIpPortTableIs(name());
     auto const oldVlan = releaseVlan(entry.ip);
@@ -89,7 +90,8 @@ void LRStatusV2Sm::placeUplink(Mdl::Ptr<VxlanStatus> const& status, IpUplinkPort
         MDL_TRACE(7, " pendingIpUplinkEntry exists. oldVlan: ", vlanOf(pendingIpUplinkEntry(entry.ip).portVlan),
                   " newVlan: ", vlan, " forLocalConfig: ", entry.forLocalConfig);
     }
-    if (entry.forLocalConfig && lRVlanToIp().contains(vlan)) {
+    bool const conflicts = entry.forLocalConfig && lRVlanToIp().contains(vlan);
+    if (conflicts) {
         MDL_TRACE(8, " ipUplinkPortEntry with same vlan found");
         table->ipUplinkPortEntryDel(entry.ip);
         park(entry);
@@ -100,6 +102,7 @@ void LRStatusV2Sm::placeUplink(Mdl::Ptr<VxlanStatus> const& status, IpUplinkPort
     }
     // A port that stays on its VLAN has taken it again by now.
     if (oldVlan && !lRVlanToIp().contains(*oldVlan)) checkPendingIpUplinkEntry(status, *oldVlan);
+    return !conflicts;
 }
 
 void LRStatusV2Sm::withdrawUplink(Mdl::Ptr<VxlanStatus> const& status, Address const& ip) {

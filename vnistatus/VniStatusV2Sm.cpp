@@ -15,7 +15,9 @@ void VniStatusV2Sm::handleInitialized() {
     initializedIs(true);
     currMlagStateIs(mlagStatus()->mlagState());
     bridgeMacIs(bridgingConfig()->bridgeMacAddr());
+    // As for any new anycast MAC, but that no VTI is ready for it yet.
     anygwMacIs(fhrpAnygwMacStatus()->anygwVirtualMac());
+    if (!anygwMac().isZero()) replaceAnygwMac({});
     for (auto const& [intfId, vti] : vtiStatus()) vti->handleInitialized();
     handleMlagState();
 }
@@ -77,8 +79,18 @@ void VniStatusV2Sm::handleAnygwMac() {
     MDL_TRACE(8, "New anygw mac: ", mac, " Old anygw mac: ", old);
     if (!isRoutableMac(mac)) withdrawMac(mac);
     anygwMacIs(mac);
-    for (auto const& [intfId, vti] : vtiStatus()) vti->replaceAnygwMac(old);
+    replaceAnygwMac(old);
     restoreHost(old);
+}
+
+void VniStatusV2Sm::replaceAnygwMac(EthAddr old) {
+    for (auto const& [intfId, vti] : vtiStatus()) {
+        if (!vti->initialized()) {
+            MDL_TRACE(4, "handleAnygwMac", " mdlVtiStatus ", intfId, " not initialized ");
+            continue;
+        }
+        vti->replaceAnygwMac(old);
+    }
 }
 
 // The forwarding databases have no say over a routable MAC. So a host that was learned under one

@@ -160,6 +160,7 @@ private:
     void handleVlanConfig(VlanId);
     void handleMlagState();
     void handleBfdVni();
+    void replaceAnygwMac(EthAddr old);
 
     /// Nothing when the VLAN's interface has no IP status.
     std::optional<Svi> svi(VlanId) const;

@@ -102,7 +102,9 @@ void VtepConfigDirBfdSm::MdlVtepConfig::handleInitialized() {
     MDL_TRACE(8, "port ", port(), " init done");
 }
 
-// Among several configurations, one that names no VTI must not take the place of one that does.
+// A lone configuration is served, whatever it names. Among several, one is served only if it names a
+// VTI that is there and no other is served already: the one served first keeps its place, even when
+// it names no VTI.
 bool VtepConfigDirBfdSm::MdlVtepConfig::mayBeServed() const {
     if (sm().vtepConfigDir()->vtepConfig().size() == 1) return true;
     auto const vti = IntfId::parse(port());
