@@ -98,6 +98,7 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     if (mlagSecondary(mlagStatus())) {
         // The grant was in flight when the switch became secondary. The peer's VLANs count now.
         MDL_TRACE(9, "mlag secondary, grant ", granted, " not used");
+        if (!old.isNone() && old != mlagVxlanStatus()->vniToDynVlanMap(vni)) releaseVlan(vni, old);
         return;
     }
     if (!old.isNone()) {
