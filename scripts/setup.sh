@@ -35,12 +35,14 @@ need() {
 }
 
 # build PRESET [TARGET...]: all targets when none is named. CMAKE_BUILD_PARALLEL_LEVEL limits the jobs.
+# Warnings are errors only when OVERLAY_WERROR=ON, as under .ci/run; the build directory follows it.
 build() {
-    local preset=$1
+    local preset=$1 werror=${OVERLAY_WERROR:-OFF}
     shift
     (
         cd "$root"
-        [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset"
+        [ -f "build/$preset/build.ninja" ] && grep -qx "OVERLAY_WERROR:BOOL=$werror" "build/$preset/CMakeCache.txt" ||
+            cmake --preset "$preset" -DOVERLAY_WERROR="$werror"
         cmake --build --preset "$preset" ${1:+--target "$@"}
     ) </dev/null >&2
 }

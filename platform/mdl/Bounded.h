@@ -29,7 +29,7 @@ public:
         if (!allows(number)) throwRangeException(Range::error);
     }
     template <class Other>
-    requires std::same_as<typename Other::Family, typename Range::Family>
+        requires std::same_as<typename Other::Family, typename Range::Family>
     constexpr explicit(Other::min < min || max < Other::max) Bounded(Bounded<Other> other) : Bounded(other.value()) {}
 
     static constexpr bool allows(std::integral auto number) {

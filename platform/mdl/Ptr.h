@@ -50,7 +50,8 @@ public:
     Ptr(Ptr const& other) : Ptr(other.object_) {}
     Ptr(Ptr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     template <class U>
-    requires std::convertible_to<U*, T*> Ptr(Ptr<U> const& other) : Ptr(other.get()) {}
+        requires std::convertible_to<U*, T*>
+    Ptr(Ptr<U> const& other) : Ptr(other.get()) {}
     ~Ptr() {
         if (object_) counted()->dropReference();
     }

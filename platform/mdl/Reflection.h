@@ -21,7 +21,7 @@ Value readLast(TextReader& reader) {
 template <class E, class Value>
 class Scalar final : public Attribute {
 public:
-    Scalar(char const* attributeName, Value E::*member, void (E::*setter)(Value const&))
+    Scalar(char const* attributeName, Value E::* member, void (E::*setter)(Value const&))
         : Attribute(attributeName, Kind::scalar), member_(member), setter_(setter) {}
 
     std::vector<Entry> entries(Entity const& entity, std::any const&) const override {
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    Value E::*member_;
+    Value E::* member_;
     void (E::*setter_)(Value const&);
 };
 
@@ -40,7 +40,7 @@ private:
 template <class E, class Storage, class Key, Attribute::Kind collectionKind, class Store>
 class Collection final : public Attribute {
 public:
-    Collection(char const* attributeName, Type const* typeOfChildren, Storage E::*member, Store store,
+    Collection(char const* attributeName, Type const* typeOfChildren, Storage E::* member, Store store,
                void (E::*deleter)(Key const&))
         : Attribute(attributeName, collectionKind, typeOfChildren), member_(member), store_(store), deleter_(deleter) {}
 
@@ -73,7 +73,7 @@ private:
         }
     }
 
-    Storage E::*member_;
+    Storage E::* member_;
     Store store_;
     void (E::*deleter_)(Key const&);
 };
@@ -83,20 +83,20 @@ public:
     explicit Builder(Type& type) : type_(type) {}
 
     template <class E, class Value>
-    void scalar(char const* name, Value E::*member, void (E::*setter)(Value const&)) {
+    void scalar(char const* name, Value E::* member, void (E::*setter)(Value const&)) {
         add(new Scalar<E, Value>(name, member, setter));
     }
 
     template <class E, class Key, class Value>
-    void map(char const* name, Map<Key, Value> E::*member, auto setter, void (E::*deleter)(Key const&)) {
+    void map(char const* name, Map<Key, Value> E::* member, auto setter, void (E::*deleter)(Key const&)) {
         collection<Attribute::Kind::values>(
             name, nullptr, member, deleter,
             [setter](E& entity, Key const& key, TextReader& text) { (entity.*setter)(key, readLast<Value>(text)); });
     }
 
     template <class E, class Key, class Value>
-    void table(char const* name, Map<Key, Value> E::*member, auto setter, void (E::*deleter)(Key const&),
-               char const* fieldName, Key Value::*field) {
+    void table(char const* name, Map<Key, Value> E::* member, auto setter, void (E::*deleter)(Key const&),
+               char const* fieldName, Key Value::* field) {
         collection<Attribute::Kind::values>(
             name, nullptr, member, deleter, [=](E& entity, Key const& key, TextReader& text) {
                 auto const value = readLast<Value>(text);
@@ -109,7 +109,7 @@ public:
     }
 
     template <class E, class Storage, class Key, class Child>
-    void children(char const* name, Storage E::*member, Ptr<Child> (E::*creator)(Key const&),
+    void children(char const* name, Storage E::* member, Ptr<Child> (E::*creator)(Key const&),
                   void (E::*deleter)(Key const&)) {
         collection<Attribute::Kind::entities>(name, &registerEntity<Child>(), member, deleter,
                                               [creator](E& entity, Key const& key, TextReader& text) {
@@ -120,7 +120,7 @@ public:
 
 private:
     template <Attribute::Kind kind, class E, class Storage, class Key, class Store>
-    void collection(char const* name, Type const* childType, Storage E::*member, void (E::*deleter)(Key const&),
+    void collection(char const* name, Type const* childType, Storage E::* member, void (E::*deleter)(Key const&),
                     Store store) {
         add(new Collection<E, Storage, Key, kind, Store>(name, childType, member, store, deleter));
     }

@@ -84,7 +84,7 @@ struct Text<double> {
 };
 
 template <class T>
-requires std::is_enum_v<T>
+    requires std::is_enum_v<T>
 struct Text<T> {
     using Number = std::underlying_type_t<T>;
     static String8 write(T value, Form) { return std::to_string(static_cast<Number>(value)); }

@@ -109,12 +109,14 @@ Procedure procedureOf(Result (T::*member)(Args...) const) {
 }  // namespace Mdl
 
 /// Defines the factory of `T` and registers the type with it. Each further row, `(member)`, is a
-/// procedure that can be invoked by name. It stands in the type's source file and namespace.
+/// procedure that can be invoked by name. It stands in the type's source file and namespace. Only a
+/// flag stays behind: g++ takes a reference to the record, returned by a call with a temporary
+/// argument, for a dangling one.
 #define MDL_REGISTER(T, factory, ...) \
     Mdl::Ptr<T> factory(T::Arguments const& arguments) { \
         return Mdl::build<T>(arguments); \
     } \
-    [[maybe_unused]] static Mdl::Type const& factory##Type = \
-        Mdl::registerType<T>(factory, {MDL_FOR_EACH(MDL_PROCEDURE, T, __VA_ARGS__)})
+    [[maybe_unused]] static bool const factory##Registered = \
+        (Mdl::registerType<T>(factory, {MDL_FOR_EACH(MDL_PROCEDURE, T, __VA_ARGS__)}), true)
 
 #define MDL_PROCEDURE(T, member) {#member, Mdl::procedureOf(&T::member)},

@@ -19,10 +19,7 @@ TEST_F(VniPublishing, RecordsExistOnlyWhileEveryConditionHolds) {
         {"client", [&](bool holds) { vtiConfig()->controllerClientModeIs(holds); }},
         {"role", [&](bool holds) { mlagStatus()->mlagStateIs(holds ? MlagState::primary : MlagState::secondary); }},
         {"enabled", [&](bool holds) { vtiConfig()->enabledStateLocalIs(holds); }},
-        {"address",
-         [&](bool holds) {
-             loopback->activeAddrWithMaskIs({holds ? IpAddr("10.0.0.1") : IpAddr(), 32});
-         }},
+        {"address", [&](bool holds) { loopback->activeAddrWithMaskIs({holds ? IpAddr("10.0.0.1") : IpAddr(), 32}); }},
     };
     learn(10, hostA);
     for (auto const& [name, conditionIs] : conditions) {
