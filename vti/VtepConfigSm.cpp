@@ -112,7 +112,10 @@ void VtepConfigSm::handleSwitchIntfConfig(IntfId intf) {
 void VtepConfigSm::handleMlag() {
     MDL_TRACE(8, "VtepConfigSm(", port(), ")");
     std::set<IntfId> ports;
-    for (PortVlanPairV2 const& pair : vtepConfig()->vlanToVniMap().keys()) ports.insert(portOf(pair));
+    findPairOfEachName([&](PortVlanPairV2 const&, IntfId port) {
+        ports.insert(port);
+        return false;
+    });
     for (IntfId const intf : switchIntfConfigSm().keys()) {
         if (!ports.contains(intf)) switchIntfConfigSmDel(intf);
     }
@@ -130,15 +133,20 @@ IntfId VtepConfigSm::portOf(PortVlanPairV2 const& pair) const {
     return named ? localPort(*named, mlagStatus(), mlagConfig()) : IntfId();
 }
 
-std::optional<PortVlanPairV2> VtepConfigSm::firstPairOn(IntfId intf) const {
+std::optional<PortVlanPairV2> VtepConfigSm::findPairOfEachName(
+    Mdl::FunctionRef<bool(PortVlanPairV2 const&, IntfId port)> found) const {
     std::optional<Mdl::String8> lastName;
     for (PortVlanPairV2 const& pair : vtepConfig()->vlanToVniMap().keys()) {
         // The pairs of one name stand together, and can be thousands.
         if (pair.port == lastName) continue;
-        if (portOf(pair) == intf) return pair;
+        if (found(pair, portOf(pair))) return pair;
         lastName = pair.port;
     }
     return std::nullopt;
+}
+
+std::optional<PortVlanPairV2> VtepConfigSm::firstPairOn(IntfId intf) const {
+    return findPairOfEachName([&](PortVlanPairV2 const&, IntfId port) { return port == intf; });
 }
 
 }  // namespace Vxlan

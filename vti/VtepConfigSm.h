@@ -64,6 +64,9 @@ private:
     void watchPort(Wirekit::IntfId);
     /// The local port that a pair means at present; the empty id when there is none.
     Wirekit::IntfId portOf(VxlanController::PortVlanPairV2 const&) const;
+    /// Resolves the first pair of each port name, until `found` says so of one, which it returns.
+    std::optional<VxlanController::PortVlanPairV2> findPairOfEachName(
+        Mdl::FunctionRef<bool(VxlanController::PortVlanPairV2 const&, Wirekit::IntfId port)> found) const;
     std::optional<VxlanController::PortVlanPairV2> firstPairOn(Wirekit::IntfId) const;
     Wirekit::IntfId vti() const { return Wirekit::IntfId(port()); }
 };
