@@ -72,6 +72,8 @@ private:
     static std::optional<Vni> vniOf(VlanRequest const&);
     /// Whether a VLAN is asked for, or a preferred VLAN marks an adopted binding.
     bool stands(VlanRequest const&) const;
+    /// Whether the switch is secondary and its MLAG peer has the VNI on that VLAN.
+    bool peerGives(Vni, Bridging::VlanIdOrNone) const;
     void withdraw(VlanRequest const&);
     void withdrawAllRequests(Vni);
     void withdrawUnwantedRequests();

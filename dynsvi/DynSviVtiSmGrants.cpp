@@ -30,6 +30,11 @@ bool DynSviVtiSm::stands(VlanRequest const& request) const {
     return internalVlanConfigDir()->config(request) || !internalVlanConfigDir()->preferred(request).isNone();
 }
 
+// On a secondary the VNI keeps such a VLAN, whatever became of its grant.
+bool DynSviVtiSm::peerGives(Vni vni, VlanIdOrNone vlan) const {
+    return mlagSecondary(mlagStatus()) && vlan == mlagVxlanStatus()->vniToDynVlanMap(vni);
+}
+
 void DynSviVtiSm::withdraw(VlanRequest const& request) {
     internalVlanConfigDir()->configDel(request);
     internalVlanConfigDir()->preferredDel(request);
@@ -98,7 +103,7 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     if (mlagSecondary(mlagStatus())) {
         // The grant was in flight when the switch became secondary. The peer's VLANs count now.
         MDL_TRACE(9, "mlag secondary, grant ", granted, " not used");
-        if (!old.isNone() && old != mlagVxlanStatus()->vniToDynVlanMap(vni)) releaseVlan(vni, old);
+        if (!old.isNone() && !peerGives(vni, old)) releaseVlan(vni, old);
         return;
     }
     if (!old.isNone()) {
@@ -125,8 +130,7 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
         handleFormerSourcesWithdrawal(vlanRequest(vni, svi.source()), vni, old);
         return true;
     }
-    bool const peerKeepsIt = !!svi && mlagSecondary(mlagStatus()) && old == mlagVxlanStatus()->vniToDynVlanMap(vni);
-    if (old.isNone() || peerKeepsIt) return false;
+    if (old.isNone() || (!!svi && peerGives(vni, old))) return false;
     MDL_TRACE(9, "Delete old vlan ", old, " from dynVlanToVniMap ");
     releaseVlan(vni, old);
     // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
@@ -138,10 +142,9 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
 // come for that VLAN any more, so the VNI moves to the grant in force, or asks for one.
 void DynSviVtiSm::handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni vni, VlanIdOrNone withdrawn) {
     if (withdrawn.isNone() || reverseDynVlanToVniMap(vni) != withdrawn) return;
-    bool const secondary = mlagSecondary(mlagStatus());
-    if (secondary && withdrawn == mlagVxlanStatus()->vniToDynVlanMap(vni)) return;
+    if (peerGives(vni, withdrawn)) return;
     releaseVlan(vni, withdrawn);
-    if (takeStandingGrant(inForce, vni) || secondary || stands(inForce)) return;
+    if (takeStandingGrant(inForce, vni) || mlagSecondary(mlagStatus()) || stands(inForce)) return;
     MDL_TRACE(9, "requesting/updating IVConfig KSP ", inForce);
     internalVlanConfigDir()->configIs(inForce, true);
 }
