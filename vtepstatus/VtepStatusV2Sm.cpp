@@ -92,11 +92,17 @@ void VtepStatusV2Sm::adoptSource(Mdl::Name const& name, Mdl::Ptr<VtepConfigDirV2
                          bridgingConfig(), bridgingHwCapabilities(), mlagStatus(), mlagVxlanStatus(), bfdVniConfig());
 }
 
+// The BFD of a source that goes passes to one that remains, as a start would choose it: the last one.
 void VtepStatusV2Sm::dropSource(Mdl::Name const& name) {
     if (vtepConfigDirV2() && vtepConfigDirV2()->name() == name) vtepConfigDirV2Del();
     if (!vtepConfigDirBfdSm(name)) return;
     MDL_TRACE(8, "del ", name);
     vtepConfigDirBfdSmDel(name);
+    Mdl::Ptr<VtepConfigDirV2 const> successor;
+    for (Mdl::Name const& other : dynVtepConfigDir()->entityRef().keys()) {
+        if (auto const source = dynVtepConfigDir()->entityPtr<VtepConfigDirV2>(other)) successor = source;
+    }
+    if (successor) adoptSource(successor->name(), successor);
 }
 
 void VtepStatusV2Sm::handleBfdVni() {

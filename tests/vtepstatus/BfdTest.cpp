@@ -272,6 +272,21 @@ TEST_F(VtepBfd, TheSourceHeardOfLastIsServed) {
     EXPECT_EQ(record()->bfdVni(), bfdVni);
 }
 
+TEST_F(VtepBfd, WhenTheServedSourceGoesARemainingOneIsServed) {
+    std::function<void()> const waysOut[] = {
+        [&] { sources()->deleteEntity("other"); },
+        [&] { sources()->createEntity<Mdl::Dir>("other"); },
+    };
+    for (auto const& goAway : waysOut) {
+        startOver();
+        startWithASession();
+        controllerConfig("other")->bfdVniIs(20);
+        goAway();
+        expectRunning();
+        EXPECT_EQ(record()->bfdVni(), bfdVni);
+    }
+}
+
 TEST_F(VtepBfd, FurtherConfigurationsWaitTheirTurn) {
     source()->vtepConfigIs("Bogus")->bfdVniIs(20);
     startWithASession();
