@@ -70,18 +70,17 @@ void DynSviVtiSm::handlePendingVniMapConfigAdd(Vni vni, VniSviInfo const& svi) {
     Taken const taken = vtiVlan.isNone() ? Taken::none : takeVtiVlan(vni, VlanId(vtiVlan), request);
     if (taken == Taken::adopted) return;
     if (taken == Taken::none && !secondary) {
-        // The former source's grant carries the VNI until the new source has one.
-        VlanRequest const old = !last ? request : vlanRequest(vni, last.source());
-        if (old != request && internalVlanStatusDir()->status(old).isNone()) {
-            MDL_TRACE(9, "deleting IVConfig KSP ", old);
-            withdraw(old);
-        }
         dropVoidMarks(vni);
-        if (!stands(request)) {
+        // A change of the request in force moves no VNI off a VLAN that serves the request still. Another
+        // source's grant carries the VNI only until the source in force has one.
+        Mdl::String8 const holder = grantHolder(vni);
+        bool const staysOnHolder = !holder.empty() && holder != svi.source() && hasShare(svi, holder);
+        withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
+        if (!staysOnHolder && !stands(request)) {
             MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
             internalVlanConfigDir()->configIs(request, true);
         }
-        if (reverseDynVlanToVniMap(vni).isNone()) takeStandingGrant(request, vni);
+        if (!staysOnHolder && reverseDynVlanToVniMap(vni).isNone()) takeStandingGrant(request, vni);
     }
     MDL_TRACE(7, "return");
 }

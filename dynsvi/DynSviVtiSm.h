@@ -76,6 +76,11 @@ private:
     bool peerGives(Vni, Bridging::VlanIdOrNone) const;
     void withdraw(VlanRequest const&);
     void withdrawAllRequests(Vni);
+    void withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
+    /// The source whose grant the VNI has in the dynamic map; empty when none has.
+    Mdl::String8 grantHolder(Vni) const;
+    /// Whether the source's request is part of the merged one.
+    static bool hasShare(VniSviInfo const&, Mdl::String8 const& source);
     void withdrawUnwantedRequests();
     void handleInternalVlanStatus();
     void handleInternalVlanStatus(VlanRequest const&);

@@ -45,6 +45,28 @@ void DynSviVtiSm::withdrawAllRequests(Vni vni) {
     for (Mdl::String8 const& source : sviSources()) withdraw(vlanRequest(vni, source));
 }
 
+void DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
+    for (Mdl::String8 const& source : sviSources()) {
+        VlanRequest const request = vlanRequest(vni, source);
+        if (source == needed || source == alsoNeeded || !internalVlanConfigDir()->config(request)) continue;
+        MDL_TRACE(9, "deleting IVConfig KSP ", request);
+        withdraw(request);
+    }
+}
+
+Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
+    VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
+    if (own.isNone()) return {};
+    auto const holds = [&](Mdl::String8 const& source) { return shadowIVStatusMap(vlanRequest(vni, source)) == own; };
+    auto const holder = std::ranges::find_if(sviSources(), holds);
+    return holder == sviSources().end() ? Mdl::String8() : *holder;
+}
+
+bool DynSviVtiSm::hasShare(VniSviInfo const& svi, Mdl::String8 const& source) {
+    auto const sourceOf = [](Mdl::String8 const& table) { return VniSviInfo{.table = table}.source(); };
+    return svi.source() == source || (!svi.secondTable.empty() && sourceOf(svi.secondTable) == source);
+}
+
 void DynSviVtiSm::withdrawUnwantedRequests() {
     auto const isUnwanted = [this](VlanRequest const& request) {
         auto const vni = vniOf(request);
@@ -117,6 +139,9 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     releaseVlan(vni, reverseDynVlanToVniMap(vni));
     MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", granted);
     ownVlanIs(vni, granted, request.source.stringValue());
+    // The VNI has a VLAN of its source in force now, and needs no former source's any more.
+    Mdl::String8 const source = request.source.stringValue();
+    if (pendingVniMap()->config(vni).source() == source) withdrawRequestsExcept(vni, source, source);
 }
 
 bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {

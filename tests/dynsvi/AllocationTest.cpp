@@ -94,17 +94,28 @@ TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
     EXPECT_THAT(bindings(), IsEmpty());
 }
 
-TEST_F(Allocation, AVniThatLosesAFormerSourcesGrantMovesToItsOwnSources) {
+// A change of the request in force moves a VNI only once no source of its VLAN asks for it any more.
+TEST_F(Allocation, AVniKeepsItsVlanWhileItsSourceHasAShareAndThenMovesToItsOwnSources) {
     script("set bridging/hwcapabilities/vxlanBfdSupported True");
     controllerConfig()->bfdVniIs(6000);
     settle();
     vtiConfig()->vrfToVniMapIs("blue", 6000);
     settle();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 6000 bfd"));
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red", "evpn Vlan1007 blue"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 bfd"));
+
+    controllerConfig()->bfdVniIs(Vxlan::VniOrNone::none);
+    settle();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1008 6000 evpn"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
+
+    controllerConfig()->bfdVniIs(6000);
     vtiConfig()->vrfToVniMapDel("blue");
     settle();
-    ASSERT_THAT(bindings(), Contains("1008 6000 evpn"));
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 6000 bfd"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 bfd"));
 
-    // BFD repeats its request, which gives up those of the other sources.
     mlagStatus()->mlagStateIs(Mlag::MlagState::inactive);
     settle();
     vtiConfig()->vrfToVniMapIs("green", 7000);

@@ -1,3 +1,4 @@
+#include "dynsvi/VtiSmUtils.h"
 #include "tests/dynsvi/DynSviTest.h"
 
 namespace Testing {
@@ -87,6 +88,53 @@ TEST_F(RouterPorts, ARequestEndsWithWhateverItRestsOn) {
         script(change);
         EXPECT_THAT(settledSvis(), IsEmpty());
         EXPECT_THAT(requests(), IsEmpty());
+    }
+}
+
+// The router's port is local only while another source gives its VNI a VLAN, here BFD.
+TEST_F(RouterPorts, AVniThatChangesHandsEndsWithTheInterfaceOfItsMergedRequest) {
+    std::string const controller = "vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]";
+    std::string const router = "vxlancontroller/version2/logicalRouter/r1";
+    std::string const localPortsOnly = "set " + router + "/createLocalIpPortsOnly True";
+    std::string const bfdMoves = "set " + controller + "/bfdVni 6000";
+    enum Way { inTurn, inTheOtherOrder, whileTheAgentIsDown };
+    for (Way const way : {inTurn, inTheOtherOrder, whileTheAgentIsDown}) {
+        SCOPED_TRACE(way);
+        startAfresh();
+        script(
+            "set bridging/hwcapabilities/vxlanLogicalRouterSupported True\n"
+            "set bridging/hwcapabilities/vxlanBfdSupported True\n"
+            "add ip/status/ipIntfStatus[Loopback0]\n"
+            "set ip/status/ipIntfStatus[Loopback0]/activeAddrWithMask '10.0.0.1/32'\n"
+            "add " +
+            controller.substr(0, controller.find("/vtepConfig")) +
+            " VxlanController::VtepConfigDirV2\n"
+            "add " +
+            controller +
+            "\n"
+            "set " +
+            controller +
+            "/bfdVni 9100\n"
+            "add " +
+            router +
+            " VxlanController::LRStatusV2\n"
+            "set " +
+            router + "/ipPort[10.60.0.1/24] {'ip': '10.60.0.1/24', 'vni': 6000, 'vtep': '10.0.0.1'}");
+        settle();
+        ASSERT_THAT(svis(), ElementsAre("bfd Vlan1007 default", "lr Vlan1006 default 10.60.0.1/24"));
+
+        if (way == whileTheAgentIsDown) crash();
+        script(way == inTheOtherOrder ? bfdMoves : localPortsOnly);
+        if (way != whileTheAgentIsDown) settle();
+        script(way == inTheOtherOrder ? localPortsOnly : bfdMoves);
+        if (way == whileTheAgentIsDown) script("start");
+        settle();
+
+        Bridging::VlanIdOrNone const vlan = agent().vtiSmUtils()->hasVni(6000);
+        EXPECT_THAT(svis(), ElementsAre(Mdl::concat("lr Vlan", vlan, " default 10.60.0.1/24")));
+        EXPECT_THAT(bindings(), ElementsAre(Mdl::concat(vlan, " 6000 bfd")));
+        EXPECT_THAT(requests(), ElementsAre("6000 bfd"));
+        EXPECT_THAT(grants()->status(), SizeIs(1));
     }
 }
 
