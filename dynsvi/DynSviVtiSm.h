@@ -92,6 +92,7 @@ private:
     void dropVoidMarks(Vni);
     void ownVlanIs(Vni, Bridging::VlanId, Mdl::String8 const& source);
     void releaseVlan(Vni, Bridging::VlanIdOrNone);
+    void serveStandingGrantOf(Bridging::VlanIdOrNone);
     void releaseUngrantedVlan(Vni);
 
     // DynSviVtiSmBindings.cpp

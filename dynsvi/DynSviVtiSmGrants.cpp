@@ -206,6 +206,21 @@ void DynSviVtiSm::ownVlanIs(Vni vni, VlanId vlan, Mdl::String8 const& source) {
 void DynSviVtiSm::releaseVlan(Vni vni, VlanIdOrNone vlan) {
     dynVlanToVniMap()->release(vlan, vni);
     if (reverseDynVlanToVniMap(vni) == vlan) reverseDynVlanToVniMapDel(vni);
+    serveStandingGrantOf(vlan);
+}
+
+// A grant of a VLAN that is another VNI's takes it from that VNI only for as long as it stands.
+void DynSviVtiSm::serveStandingGrantOf(VlanIdOrNone vlan) {
+    if (vlan.isNone() || !!dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)) || mlagSecondary(mlagStatus())) return;
+    for (auto const& [request, granted] : shadowIVStatusMap()) {
+        auto const vni = granted == vlan ? vniOf(request) : std::nullopt;
+        Mdl::String8 const source = request.source.stringValue();
+        if (!vni || !hasShare(pendingVniMap()->config(*vni), source)) continue;
+        if (VlanIdOrNone const own = reverseDynVlanToVniMap(*vni); !own.isNone() && own != vlan) continue;
+        MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", vlan);
+        ownVlanIs(*vni, VlanId(vlan), source);
+        return;
+    }
 }
 
 // No withdrawal will ever come for a VLAN that was adopted, or that has outlived its grant.

@@ -124,6 +124,18 @@ TEST_F(Allocation, AVniKeepsItsVlanWhileItsSourceHasAShareAndThenMovesToItsOwnSo
     EXPECT_EQ(vtiStatus()->bfdVlan(), 1007);
 }
 
+TEST_F(Allocation, AVniIsServedAgainOnceAStrayGrantOfItsVlanGoes) {
+    for (std::string const source : {"evpn", "lr"}) {
+        grants()->statusIs({"6000", source}, 1006);
+        run();
+        grants()->statusDel({"6000", source});
+        run();
+        EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn"));
+        EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red"));
+        EXPECT_EQ(value("vxlan/vrfToIntfMap/injectIntf[red]"), "'Vlan1006'");
+    }
+}
+
 TEST_F(Allocation, ALateGrantToAFormerSourceLeavesTheVniWithARequest) {
     addPort("10.1.0.1/24", 6000);
     rib()->vniSviInfoIs(ribRequest(6000, "blue"));
