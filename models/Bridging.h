@@ -54,6 +54,9 @@ class VlanConfig : public Mdl::Entity {
         (key, vlanId, VlanId),
         (scalar, internal, Internal, bool),  // allocated internally, for instance to a routed port
         (map, trunkGroup, TrunkGroup, Mdl::String8, bool))
+
+    /// A group set to False is no group.
+    bool isInTrunkGroup(Mdl::String8 const& name) const { return trunkGroup(name); }
 };
 
 /// The bridging configuration in force.

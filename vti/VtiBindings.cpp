@@ -44,7 +44,7 @@ void takeStaleVlansOutOfTrunkGroups(VtiConfigSm& vti, Candidates const& candidat
     for (auto const& [name, group] : vti.vtiSm()->trunkGroupToVlanMap()) {
         for (VlanId const vlan : group->vlanSet().keys()) {
             auto const vlanConfig = vti.brConfig()->vlanConfig(vlan);
-            if (candidates.has(vlan) && vlanConfig && vlanConfig->trunkGroup().contains(name)) continue;
+            if (candidates.has(vlan) && vlanConfig && vlanConfig->isInTrunkGroup(name)) continue;
             vti.vtiSm()->leaveTrunkGroup(name, vlan, *vti.switchIntfConfig());
         }
     }
@@ -57,7 +57,7 @@ bool processPendingVlanToVni(VtiConfigSm& vti, VlanId vlan, VniSourcePort const&
     MDL_TRACE(9, "(", vti.intfId(), ") Processing vlanToVni ", vlan, " <=> ", winner.vni, " from ", winner.source);
     if (auto const vlanConfig = vti.brConfig()->vlanConfig(vlan)) {
         for (Mdl::String8 const& name : vlanConfig->trunkGroup().keys()) {
-            vti.vtiSm()->joinTrunkGroup(name, vlan, *vti.switchIntfConfig());
+            if (vlanConfig->isInTrunkGroup(name)) vti.vtiSm()->joinTrunkGroup(name, vlan, *vti.switchIntfConfig());
         }
     }
 

@@ -161,7 +161,7 @@ void VtiSm::MdlVlanConfig::handleTrunkGroup(Mdl::String8 const& name) {
     VlanId const vlan = notifier()->vlanId();
     MDL_TRACE(8, vlan, " ", name);
     for (auto const& vti : sm().vtisBinding(vlan)) {
-        if (notifier()->trunkGroup(name)) {
+        if (notifier()->isInTrunkGroup(name)) {
             MDL_TRACE(8, "Trunk group added");
             sm().joinTrunkGroup(name, vlan, *vti);
         } else {

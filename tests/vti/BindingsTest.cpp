@@ -359,6 +359,21 @@ TEST_F(Bindings, TheVtiIsInATrunkGroupWhileABoundVlanCarriesIt) {
     EXPECT_FALSE(inGroup());
 }
 
+TEST_F(Bindings, AGroupSetToFalseIsNoGroupForAnyPassOrStart) {
+    auto const inGroup = [&] { return trunk()->trunkGroup("red"); };
+    bridgingConfig()->vlanConfigIs(10)->trunkGroupIs("red", true);
+    bind({{10, 100}});
+    start();
+    ASSERT_TRUE(inGroup());
+    bridgingConfig()->vlanConfig(10)->trunkGroupIs("red", false);
+    EXPECT_FALSE(inGroup());
+    bind({{20, 200}});
+    EXPECT_FALSE(inGroup());
+    crash();
+    start();
+    EXPECT_FALSE(inGroup());
+}
+
 TEST_F(Bindings, AnOperatorsGroupOfTheSameNameTakesNoPermanentGroupWithIt) {
     auto const vlan = bridgingConfig()->vlanConfigIs(10);
     bind({{10, 100}});
