@@ -76,6 +76,11 @@ void VtiSm::handleClock() {
         applyBindings(*vti, candidates);
         vti->doUpdateVtiOperStatus();
     }
+    // Without a VTI nothing is refused, and what an earlier pass reported is past.
+    if (vtiConfigSm().empty()) {
+        Candidates none;
+        applyErrorStatus(*errorStatusDir(), none);
+    }
 
     refreshAllowedVlans(*allowedVlans(vxlanSubdir), *vlanIdSet(vxlanSubdir), portToVlans);
     for (Mdl::String8 const& source : {lrSubdir(), evpnSubdir(), bfdSubdir()}) {
