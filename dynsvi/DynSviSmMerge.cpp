@@ -54,6 +54,11 @@ void DynSviSm::handleVniConfigs() {
 void DynSviSm::handleVniConfig(String8 const& table, VniOrNone vni) {
     MDL_TRACE(8, "initialized ", initialized(), " table ", table, " vni ", vni);
     if (!initialized()) return;
+    if (vtiStatus().empty()) {
+        // As at a start without a VTI, the requests wait for the next one.
+        MDL_TRACE(8, "no VTI, vni ", vni, " waits");
+        return;
+    }
     if (VniSviInfo const request = requestOf(table, vni); !request) {
         MDL_TRACE(8, "handleVniConfig delete from table ", table, " vni ", vni);
         maybeDeleteMergedVniSviConfig(table, vni);

@@ -33,8 +33,12 @@ void DynSviSm::handleMlagState() {
 
 void DynSviSm::handleMlagVniToDynVlanMap() {
     MDL_TRACE(8, "initialized ", initialized());
+    // A secondary carries a dynamic VNI only on a VLAN that the pair shares for it.
     for (auto const& [vlan, binding] : dynVlanToVniMap()->vlanToVniMap()) {
-        if (mlagVxlanStatus()->vniToDynVlanMap(binding.vni).isNone()) dynVlanToVniMap()->vlanToVniMapDel(vlan);
+        bool const isShared = mlagVxlanStatus()->sharedDynVlan(vlan);
+        if (!isShared || mlagVxlanStatus()->vniToDynVlanMap(binding.vni).isNone()) {
+            dynVlanToVniMap()->vlanToVniMapDel(vlan);
+        }
     }
     for (VniOrNone const vni : mlagVxlanStatus()->vniToDynVlanMap().keys()) handleMlagVniToDynVlanMap(vni);
 }

@@ -108,7 +108,11 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
 
     MDL_TRACE(9, "found vlanToVni mapping in VtiStatus: ", vlan, "<->", vni, " source ", boundBy);
     if (!isDynamic || mlagSecondary(mlagStatus()) || internalVlanConfigDir()->config(request)) {
-        withdraw(request);
+        if (isDynamic) {
+            withdraw(request);
+        } else {
+            withdrawAllRequests(vni);
+        }
         addPendingStatus(vni, vlan);
         return Taken::asItIs;
     }

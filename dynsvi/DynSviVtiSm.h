@@ -72,6 +72,8 @@ private:
     static std::optional<Vni> vniOf(VlanRequest const&);
     /// Whether a VLAN is asked for, or a preferred VLAN marks an adopted binding.
     bool stands(VlanRequest const&) const;
+    /// Whether a VTI carries the VNI on a VLAN that no dynamic source gave it, so that it needs none.
+    bool hasFixedVlan(Vni) const;
     /// Whether the switch is secondary and its MLAG peer has the VNI on that VLAN.
     bool peerGives(Vni, Bridging::VlanIdOrNone) const;
     void withdraw(VlanRequest const&);

@@ -42,7 +42,12 @@ void DynSviVtiSm::handleBindingAdded(VlanId vlan, Vni vni, Mdl::String8 const& s
     addPendingStatus(vni, vlan);
     if (source == svi.source()) return;
     MDL_TRACE(9, "delete internal VLAN request ");
-    withdraw(vlanRequest(vni, svi.source()));
+    // A binding that no dynamic source made leaves the VNI needing no VLAN of anybody's.
+    if (isSviSource(source)) {
+        withdraw(vlanRequest(vni, svi.source()));
+    } else {
+        withdrawAllRequests(vni);
+    }
 }
 
 void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {
@@ -56,7 +61,7 @@ void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {
     if (reverseDynVlanToVniMap(vni) == vlan) releaseUngrantedVlan(vni);
     dropVoidMarks(vni);
     VlanRequest const request = vlanRequest(vni, svi.source());
-    if (stands(request)) return;
+    if (stands(request) || hasFixedVlan(vni)) return;
     MDL_TRACE(9, "request new internal VLAN");
     internalVlanConfigDir()->configIs(request, true);
 }

@@ -26,6 +26,11 @@ std::optional<Vni> DynSviVtiSm::vniOf(VlanRequest const& request) {
     return std::nullopt;
 }
 
+bool DynSviVtiSm::hasFixedVlan(Vni vni) const {
+    VlanIdOrNone const vlan = utils()->hasVni(vni);
+    return !vlan.isNone() && !isSviSource(utils()->hasVlan(VlanId(vlan)).source);
+}
+
 bool DynSviVtiSm::stands(VlanRequest const& request) const {
     return internalVlanConfigDir()->config(request) || !internalVlanConfigDir()->preferred(request).isNone();
 }
@@ -169,7 +174,7 @@ void DynSviVtiSm::handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni 
     if (withdrawn.isNone() || reverseDynVlanToVniMap(vni) != withdrawn) return;
     if (peerGives(vni, withdrawn)) return;
     releaseVlan(vni, withdrawn);
-    if (takeStandingGrant(inForce, vni) || mlagSecondary(mlagStatus()) || stands(inForce)) return;
+    if (takeStandingGrant(inForce, vni) || mlagSecondary(mlagStatus()) || stands(inForce) || hasFixedVlan(vni)) return;
     MDL_TRACE(9, "requesting/updating IVConfig KSP ", inForce);
     internalVlanConfigDir()->configIs(inForce, true);
 }
