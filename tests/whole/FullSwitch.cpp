@@ -90,22 +90,27 @@ constexpr char const* inputScript = R"(
     set arp/status/arpEntry[{'intf': 'Vlan20', 'addr': '10.20.0.11'}] {'key': {'intf': 'Vlan20', 'addr': '10.20.0.11'}, 'mac': '02:00:00:00:00:0b'}
 )";
 
+bool isAllowed(Bridging::InternalVlanConfigDir const& requests, Bridging::VlanId vlan) {
+    return !requests.blacklist(vlan) && (!requests.useWhitelist() || requests.whitelist(vlan));
+}
+
 // The choice follows from the VNI, so that it does not depend on the order of the requests.
 Bridging::VlanIdOrNone chooseVlan(Bridging::InternalVlanConfigDir const& requests,
                                   Bridging::InternalVlanStatusDir const& grants, int vni) {
     for (int const base : {1000, 1010, 1020}) {
         Bridging::VlanId const vlan = base + vni % 10;
-        bool const isAllowed = !requests.blacklist(vlan) && (!requests.useWhitelist() || requests.whitelist(vlan));
-        if (isAllowed && !grants.status().findKey([&](auto granted) { return granted == vlan; })) return vlan;
+        if (isAllowed(requests, vlan) && !grants.status().findKey([&](auto granted) { return granted == vlan; })) {
+            return vlan;
+        }
     }
     return {};
 }
 
-// Returns whether there was anything to answer.
+// Returns whether there was anything to answer. A grant whose VLAN is no longer allowed is withdrawn.
 bool answerRequests(Bridging::InternalVlanConfigDir const& requests, Bridging::InternalVlanStatusDir& grants) {
     bool answered = false;
-    for (auto const& request : grants.status().keys()) {
-        if (requests.config(request)) continue;
+    for (auto const& [request, vlan] : grants.status()) {
+        if (requests.config(request) && !vlan.isNone() && isAllowed(requests, Bridging::VlanId(vlan))) continue;
         grants.statusDel(request);
         answered = true;
     }

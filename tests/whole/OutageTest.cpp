@@ -1,6 +1,9 @@
+#include "dynsvi/VtiSmUtils.h"
 #include "tests/whole/FullSwitch.h"
 
+#include <random>
 #include <regex>
+#include <set>
 
 namespace Testing {
 namespace {
@@ -66,13 +69,46 @@ Kept const kept[] = {
                 R"(|/lRCreationError 'VXLAN inactive'|/routerMacError ''))")},
     {"a BFD peer keeps its last state until the BFD agent reports it again",
      std::regex(R"(\+ set vxlan/version2/vtepStatusDir/vtepStatusV2\[Vxlan1\]/bfdPeerStatus\[.*)")},
+    {"the blacklist keeps the entries of a VTI that has gone",
+     std::regex(R"([-+] set bridging/input/internalvlan/config/blacklist\[\d+\] True)")},
+    {"the VRF interface map keeps the entry of a VRF that lost its VTI while the agent was down",
+     std::regex(R"([-+] set vxlan/vrfToIntfMap/injectIntf\[.*)")},
+    {"the whitelist, which only a primary uses, is brought up to date when the switch becomes primary",
+     std::regex(R"([-+] set bridging/input/internalvlan/config/whitelist\[\d+\] True)")},
+    {"the addresses of hosts that were published while a router was served stay once nobody publishes them",
+     std::regex(R"(\+ set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[.*)")},
+    {"the controller client's entry and the host table's flag outlive a VTI that goes while the agent is down",
+     std::regex(R"([-+] (add|set) (vxlan/clientDir/quarl|bridging/l2Rib/inputDir/quarl/initialized)( .*|/.*))")},
+    {"the error of a router port that has gone stays, with the text reported last",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[r1\]/ipPortError\[.*)")},
+    {"a client VTI's flood lists stay as they were when it became a client",
+     std::regex(R"([-+] (add|set) vxlan/status/vxlanStatus\[Vxlan1\]/vlanTo(VtepList|LearnRestrict)\[.*)")},
 };
+
+/// At a start the agent adopts a dynamic binding that a VTI still carries, with its source, where a
+/// running agent asked for a VLAN and was granted the same one. What tells the two apart is how a VLAN
+/// is held, never which VNI it carries.
+std::regex const howVlansAreHeld(
+    R"([-+] set (bridging/input/internalvlan/config/(config|preferred)|bridging/internalvlan/status/status)\[.*)"
+    R"(|[-+] set bridging/input/dynvlan/vlan/\w+/vlans .*)");
+std::regex const dynamicSource(R"('source': '(bfd|lr|evpn)'\})");
+
+/// Whether the differences are only of how the same VLANs are held for the same VNIs.
+bool differOnlyInHowVlansAreHeld(Lines const& differences) {
+    std::multiset<std::string> removed, added;
+    for (std::string const& line : differences) {
+        if (std::regex_match(line, howVlansAreHeld)) continue;
+        (line.starts_with('-') ? removed : added).insert(std::regex_replace(line.substr(1), dynamicSource, "dynamic"));
+    }
+    return removed == added;
+}
 
 /// The differences that are not kept ones.
 Lines faults(Lines differences) {
     std::erase_if(differences, [](std::string const& line) {
         return std::ranges::any_of(kept, [&](Kept const& k) { return std::regex_match(line, k.lines); });
     });
+    if (differOnlyInHowVlansAreHeld(differences)) return {};
     return differences;
 }
 
@@ -99,27 +135,85 @@ protected:
         settle();
     }
 
-    void expectTheSameEnd(std::string const& change, bool mustApply) {
+    /// Returns false when the host refuses a change; the rows of a pair are then of no interest.
+    bool expectTheSameEnd(Lines const& changes) {
+        SCOPED_TRACE(testing::PrintToString(changes));
         bringUpWithSetup();
-        if (!apply(change)) {
-            EXPECT_FALSE(mustApply) << change;
-            return;
+        for (std::string const& change : changes) {
+            if (!apply(change)) return false;
+            settle();
         }
-        settle();
         std::string const expected = get();
+        expectEveryGrantCarriesItsVni();
 
         bringUpWithSetup();
         crash();
-        apply(change);
+        for (std::string const& change : changes) apply(change);
         script("start");
         settle();
-        EXPECT_THAT(faults(difference(expected, get())), IsEmpty()) << "after " << change;
+        EXPECT_THAT(faults(difference(expected, get())), IsEmpty());
+        expectEveryGrantCarriesItsVni();
+        return true;
+    }
+
+    /// A grant that no VTI uses for its VNI holds a VLAN for nothing.
+    void expectEveryGrantCarriesItsVni() {
+        auto const grants = at<Bridging::InternalVlanStatusDir>("bridging/internalvlan/status");
+        for (auto const& [request, vlan] : grants->status()) {
+            if (vlan.isNone()) continue;
+            EXPECT_EQ(Mdl::concat(agent().vtiSmUtils()->hasVlan(Bridging::VlanId(vlan)).vni), request.key.stringValue())
+                << "VLAN " << vlan << " granted to " << request.key << " " << request.source;
+        }
+    }
+
+    static Lines allChanges() {
+        Lines changes;
+        std::ranges::transform(inputs(), std::back_inserter(changes), deletionOf);
+        std::ranges::copy(linesOf(changeScript), std::back_inserter(changes));
+        return changes;
     }
 };
 
 TEST_P(Outage, AChangeEndsAsItDoesUnderARunningAgent) {
-    for (std::string const& input : inputs()) expectTheSameEnd(deletionOf(input), false);
-    for (std::string const& change : linesOf(changeScript)) expectTheSameEnd(change, true);
+    for (std::string const& input : inputs()) expectTheSameEnd({deletionOf(input)});
+    for (std::string const& change : linesOf(changeScript)) EXPECT_TRUE(expectTheSameEnd({change})) << change;
+}
+
+/// Pairs whose order matters to the VLANs that the agent holds; ";" separates the lines of a change.
+std::pair<char const*, char const*> const chosenPairs[] = {
+    // A VNI passes from a VRF to a router port.
+    {"set @router/ipPort[10.1.0.1/24] {'ip': '10.1.0.1/24', 'mac': '02:00:00:00:00:99', 'vni': 5001, 'vtep': "
+     "'10.0.0.1'}",
+     "del @vti/vrfToVniMap[red]"},
+    // The controller and the RIB both give a router port's VNI a VLAN.
+    {"set @controller/vlanToVniMap[{'port': 'Ethernet2', 'vlan': 42}] 5004",
+     "set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'hasSvi': True}"},
+    // The RIB asks for something else while no VTI is served.
+    {"del @vti; del @vxlan; del vxlan/counterconfig/vxlanCounterConfig[Vxlan1]",
+     "set @rib[5002] {'table': 'evpnrib', 'vni': 5002, 'hasSvi': True, 'vrf': 'green'}"},
+    // The peer stops sharing a VRF's VLAN, and the switch becomes secondary.
+    {"del mlag/vxlan/status/sharedDynVlan[1001]", "set mlag/status/mlagState 4"},
+};
+
+TEST_P(Outage, ChosenPairsOfChangesEndAsTheyDoUnderARunningAgent) {
+    for (auto const& [first, second] : chosenPairs) EXPECT_TRUE(expectTheSameEnd({first, second}));
+}
+
+// OUTAGE_SEED in the environment picks other pairs, and OUTAGE_PAIRS more of them.
+TEST_P(Outage, TwoChangesEndAsTheyDoUnderARunningAgent) {
+    auto const setting = [](char const* name, unsigned otherwise) {
+        char const* const text = std::getenv(name);
+        return text ? static_cast<unsigned>(std::stoul(text)) : otherwise;
+    };
+    unsigned const seed = setting("OUTAGE_SEED", 1);
+    std::cout << "OUTAGE_SEED=" << seed << std::endl;
+    Lines const changes = allChanges();
+    std::mt19937 random(seed);
+    for (unsigned tried = 0, pairs = setting("OUTAGE_PAIRS", 150); tried < pairs;) {
+        std::string const& first = changes[random() % changes.size()];
+        std::string const& second = changes[random() % changes.size()];
+        if (expectTheSameEnd({first, second})) ++tried;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Outage, testing::ValuesIn(setups));
