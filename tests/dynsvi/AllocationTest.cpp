@@ -150,7 +150,12 @@ TEST_F(Allocation, ANewVtiServesTheRequestsThatOutlivedTheLastOne) {
     script("del interface/config/eth/vxlan/vtiConfig[Vxlan1]");
     EXPECT_THAT(svis(), IsEmpty());
     EXPECT_THAT(requests(), IsEmpty());
+    rib()->vniSviInfoIs(ribRequest(6000, "green"));
+    rib()->vniSviInfoIs(ribRequest(7000, "blue"));
+    rib()->vniSviInfoDel(7000);
     settle();
+    EXPECT_THAT(requests(), IsEmpty());
+    rib()->vniSviInfoIs(ribRequest(6000, "blue"));
 
     addVti();
     settle();

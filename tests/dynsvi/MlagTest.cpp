@@ -58,6 +58,22 @@ TEST_F(MlagPair, TheSecondaryFollowsThePeerAndAsksForNothing) {
     }
 }
 
+// Whatever the order in which the pair stopped sharing the VLAN and the switch became secondary.
+TEST_F(MlagPair, ASecondaryCarriesAVniOnlyOnAVlanThatThePairShares) {
+    startAs(MlagState::primary);
+    grants()->statusIs({"5000", "evpn"}, 2000);
+    run();
+    ASSERT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+    pair()->sharedDynVlanDel(2000);
+    mlagStatus()->mlagStateIs(MlagState::secondary);
+    settle();
+    EXPECT_THAT(svis(), IsEmpty());
+    EXPECT_THAT(bindings(), IsEmpty());
+    pair()->sharedDynVlanIs(2000, true);
+    run();
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+}
+
 TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
     for (int const granted : {2000, 1006}) {
         for (bool const late : {false, true}) {
