@@ -61,7 +61,30 @@ double entryByEntry(int count) {
     return seconds;
 }
 
+/// The ports of one VNI share its SVI, which holds all their addresses.
+double portsOnOneVni(int count) {
+    constexpr int vni = 10020;
+    Rig rig;
+    rig.script(R"(
+        set bridging/hwcapabilities/vxlanLogicalRouterSupported True
+        add bridging/config/vlanConfig[20]
+        add bridging/config/switchIntfConfig[Ethernet1]
+        set bridging/config/switchIntfConfig[Ethernet1]/switchportModeAndNativeVlan {'mode': 1})");
+    rig.becomeClient()->vlanToVniMapIs({"Ethernet1", 20}, vni);
+    auto const router =
+        rig.at<Mdl::Dir>("vxlancontroller/version2/logicalRouter")->createEntity<VxlanController::LRStatusV2>("r1");
+    rig.start();
+    double const seconds = secondsOf([&] {
+        for (int i = 0; i < count; ++i) router->ipPortIs({{host(i, 1), 24}, "02:00:00:00:00:99", vni, "10.0.0.1"});
+        rig.run();
+    });
+    auto const svi = rig.at<Ip::IpIntfConfig>("ip/input/dynIpConfig/lr/ipIntfConfig[Vlan20]");
+    MDL_ASSERT(svi && std::ssize(svi->virtualSecondaryWithMask()) == count - 1);
+    return seconds;
+}
+
 BENCHMARK_CAPTURE(measure, ColdStartOfARouter, coldStart, 1000)->Apply(selfTimed);
+BENCHMARK_CAPTURE(measureScaling, PortsOnOneVni, portsOnOneVni, 1000)->Apply(selfTimed);
 BENCHMARK_CAPTURE(measure, RouterArrivingEntryByEntry, entryByEntry, 1000)->Apply(selfTimed);
 
 }  // namespace

@@ -16,6 +16,7 @@ MDL_REGISTER(DynSviSm, dynSviSmFactory, (doCleanup), (handleVniConfig), (maybeAd
 void DynSviSm::handleInitialized() {
     MDL_TRACE(8);
     clockAttach(Mdl::ActivityFacility::clock());
+    routerRequestClockAttach(Mdl::ActivityFacility::clock());
     initializedIs(true);
     registerRequestTables();
     createSourceEntities();

@@ -70,6 +70,9 @@ class DynSviSm : public Mdl::StateMachine {
         void onTime() override { sm().handleClock(); }
         void onNotifier() override { sm().handleClock(); }
     };
+    struct MdlRouterRequestClock : Mdl::Reactor<Mdl::Clock const, DynSviSm> {
+        void onTime() override { sm().writeRouterRequests(); }
+    };
 
     struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, DynSviSm> {
         void onAttach() override;
@@ -151,7 +154,8 @@ class DynSviSm : public Mdl::StateMachine {
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
     MDL_REACTORS(vxlanStatus, MdlVxlanStatus, vxlanStatusDir, VxlanStatusDir::VxlanStatusEntries)
     MDL_REACTORS(vlanConfig, MdlVlanConfig, bridgingConfig, Bridging::Config::VlanConfigEntries)
-    MDL_INPUT(clock, MdlClock)                                                 // of the uplink pass
+    MDL_INPUT(clock, MdlClock)  // of the uplink pass
+    MDL_INPUT(routerRequestClock, MdlRouterRequestClock)
     MDL_COLLECTION(shadowMlagVniToVlanMap, VniOrNone, Bridging::VlanIdOrNone)  // the peer's VLANs as last handled
     MDL_COLLECTION(reverseShadowMlagVlanToVniMap, Bridging::VlanIdOrNone, VniOrNone)
 
@@ -224,6 +228,12 @@ private:
 
     // DynSviSmIpPorts.cpp
     void deleteIpFromSviInfo(VniOrNone, Wirekit::IpGenAddrWithMask const&);
+    /// The router's request for the VNI as this turn of the loop leaves it, for changing in place.
+    VniSviInfo& routerRequest(VniOrNone);
+    /// Writes the requests that changed into their table, once a turn however many ports changed.
+    void writeRouterRequests();
+
+    std::map<VniOrNone, VniSviInfo> changedRouterRequests_;
 
     // DynSviSmUplink.cpp
     /// Has the uplink pass run at the next turn of the loop, once however often it is called.

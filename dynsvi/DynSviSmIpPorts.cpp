@@ -47,9 +47,10 @@ void DynSviSm::MdlVxlanStatus::MdlIpPortTable::doCleanup() {
     MDL_TRACE(8, "initialized ", initialized());
     if (initialized() && sm().initialized()) {
         for (auto const& [address, port] : notifier()->ipPortEntry()) {
-            manager().ipPortVniConfig()->vniSviInfoDel(port.vni);
+            if (!port.vni.isNone()) manager().routerRequest(port.vni) = {};
             ipAddrToVniMapDel(address);
         }
+        manager().writeRouterRequests();
         manager().triggerClock();
     } else {
         MDL_TRACE(6, "parent uninited, return");
@@ -67,6 +68,8 @@ void DynSviSm::MdlVxlanStatus::MdlIpPortTable::handleIpPortEntry() {
     MDL_TRACE(8, "initialized ", initialized());
     if (!initialized()) return;
     for (Address const& address : notifier()->ipPortEntry().keys()) handleIpPortEntry(address);
+    // A start finds the requests in their table, as one that follows a restart must.
+    manager().writeRouterRequests();
 }
 
 void DynSviSm::MdlVxlanStatus::MdlIpPortTable::handleIpPortEntry(Address const& address) {
@@ -104,39 +107,51 @@ bool DynSviSm::MdlVxlanStatus::MdlIpPortTable::wantsSvi(Address const& address) 
     return false;
 }
 
-// The request is built anew each time, so it has the MAC of the port handled last.
+// The request takes the router and the MAC of the port handled last, and keeps the other addresses.
 void DynSviSm::MdlVxlanStatus::MdlIpPortTable::addToRequest(IpPortEntry const& port) {
-    auto const requests = manager().ipPortVniConfig();
-    VniSviInfo const previous = requests->vniSviInfo(port.vni);
-    if (!previous) {
+    VniSviInfo& request = manager().routerRequest(port.vni);
+    if (!request) {
         MDL_TRACE(6, "create new svi info for vni ", port.vni);
     } else {
-        MDL_TRACE(6, "svi info already exists for vni ", port.vni, " vlan ", previous.vlan);
+        MDL_TRACE(6, "svi info already exists for vni ", port.vni, " vlan ", request.vlan);
     }
-    VniSviInfo request{
-        .table = lrSource(),
-        .priority = VniSviInfo::VniPriority::lr,
-        .vni = port.vni,
-        .hasSvi = true,
-        .vrf = notifier()->name(),
-        .sviIp = previous.sviIp,
-        .mac = port.mac,
-    };
+    bool const isFirst = !request;
+    request.table = lrSource();
+    request.priority = VniSviInfo::VniPriority::lr;
+    request.vni = port.vni;
+    request.hasSvi = true;
+    request.vrf = notifier()->name();
+    request.mac = port.mac;
     if (request.sviIp.insert(port.ip).second) {
-        if (!!previous) MDL_TRACE(6, "multiple ips mapped to vni ", port.vni);
+        if (!isFirst) MDL_TRACE(6, "multiple ips mapped to vni ", port.vni);
         ipAddrToVniMapIs(port.ip, port.vni);
     }
-    requests->vniSviInfoIs(request);
 }
 
 void DynSviSm::deleteIpFromSviInfo(VniOrNone vni, Wirekit::IpGenAddrWithMask const& address) {
     MDL_TRACE(8, "vni ", vni, " ip ", address);
-    VniSviInfo request = ipPortVniConfig()->vniSviInfo(vni);
-    if (request.sviIp.erase(address) == 0) return;
-    if (request.sviIp.empty()) {
-        ipPortVniConfig()->vniSviInfoDel(vni);
-    } else {
-        ipPortVniConfig()->vniSviInfoIs(request);
+    if (vni.isNone()) return;
+    VniSviInfo& request = routerRequest(vni);
+    if (request.sviIp.erase(address) == 1 && request.sviIp.empty()) request = {};
+}
+
+VniSviInfo& DynSviSm::routerRequest(VniOrNone vni) {
+    routerRequestClockReactor()->timeMinIs(Mdl::now());
+    auto const [entry, isNew] = changedRouterRequests_.try_emplace(vni);
+    if (isNew) entry->second = ipPortVniConfig()->vniSviInfo(vni);
+    return entry->second;
+}
+
+void DynSviSm::writeRouterRequests() {
+    MDL_TRACE(8, "initialized ", initialized(), " requests ", changedRouterRequests_.size());
+    auto const changed = std::exchange(changedRouterRequests_, {});
+    if (!initialized()) return;
+    for (auto const& [vni, request] : changed) {
+        if (!request) {
+            ipPortVniConfig()->vniSviInfoDel(vni);
+        } else {
+            ipPortVniConfig()->vniSviInfoIs(request);
+        }
     }
 }
 

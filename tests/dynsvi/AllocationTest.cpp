@@ -82,6 +82,7 @@ TEST_F(Allocation, AStaticBindingTakesOverAndGivesWayAgain) {
 
 TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
     addPort("10.1.0.1/24", 5000);
+    run();
     vtiConfig()->vrfToVniMapDelAll();
     run();
     EXPECT_THAT(svis(), ElementsAre("lr Vlan1006 default 10.1.0.1/24"));

@@ -58,7 +58,10 @@ protected:
         startAfresh();
         vtiConfig()->vlanToVniMapIs(20, 5000);
         run();
-        for (Step const& step : steps) step();
+        for (Step const& step : steps) {
+            step();
+            run();
+        }
         settle();
     }
     std::string error() const { return agent().dynVniConfigErr()->vniToError(5000); }

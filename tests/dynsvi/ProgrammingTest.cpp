@@ -141,6 +141,7 @@ TEST_F(RouterPorts, AVniThatChangesHandsEndsWithTheInterfaceOfItsMergedRequest) 
 TEST_F(RouterPorts, ARouterWhoseNameIsNoVrfAsksForNothing) {
     addPort("10.1.0.1/24", 5000, std::string(100, 'r'));
     addPort("10.2.0.1/24", 6000, std::string(101, 'r'));
+    run();
     EXPECT_THAT(requests(), ElementsAre("5000 lr"));
 }
 

@@ -148,19 +148,23 @@ TEST_F(RouterErrors, AVniConflictMarksExactlyTheLocalPortsOfItsVni) {
     setPort("10.3.0.1/24", 7000);
     for (int const vni : {5000, 6000, 7000, 8000}) claimForEvpn(vni);
     releaseFromEvpn(7000);
+    run();
     EXPECT_THAT(errors(), ElementsAre(conflictOf("10.1.0.1/24", 5000), conflictOf("10.2.0.1/24", 6000)));
 
     setPort("10.1.0.2/24", 5000);
     setPort("10.1.0.1/24", 7000);
     setPort("10.3.0.1/24", 6000);
     router()->ipPortDel("10.2.0.1/24");
+    run();
     Lines const moved{conflictOf("10.1.0.2/24", 5000), conflictOf("10.3.0.1/24", 6000)};
     EXPECT_EQ(errors(), moved);
 
     vtiConfig()->controllerClientModeIs(false);
     vtiConfig()->controllerClientModeIs(true);
+    run();
     EXPECT_EQ(errors(), moved);
     setPort("10.1.0.2/24", 5000, elsewhere);
+    run();
     EXPECT_THAT(errors(), ElementsAre(moved[1]));
 }
 

@@ -63,6 +63,7 @@ TEST_F(RouterSelection, EverythingIsWithdrawnWithTheLastActiveVti) {
         setUplink("10.9.0.1/24", {10, 20});
         claimForEvpn(5000);
         macErrors()->virtualMacErrorIs(macA, "taken");
+        run();
         ASSERT_THAT(errors(), SizeIs(3));
 
         script(cause + "\nrun");
