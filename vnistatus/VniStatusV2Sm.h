@@ -71,6 +71,9 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void onRetire() override { cleanup(); }
 
         IntfId intfId() const { return notifier()->intfId(); }
+        /// The record of the VNI that the VLAN carries, or null. Every learned host comes this way.
+        VniStatusV2* recordOf(VlanId);
+        VniOrNone carriedVni(VlanId vlan) const { return carried_[vlan.value()].vni; }
         void handleInitialized();
         void handleBfdVni();
         void rebuildVniStatus(VlanId);
@@ -100,6 +103,15 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void removeStaleMacs(VniStatusV2&, VlanId);
         /// Whether the VLAN's SVI is reached under this routable MAC.
         bool routesUnder(EthAddr, VlanId) const;
+        void shadowIs(VlanId, VniOrNone);
+
+        /// The shadow again, by VLAN number, with the record once it has been found. A record that
+        /// has left the directory since is looked up anew.
+        struct Carried {
+            VniOrNone vni;
+            Mdl::Ptr<VniStatusV2> record;
+        };
+        std::vector<Carried> carried_ = std::vector<Carried>(VlanId::max + 1);
     };
 
     /// Follows one forwarding database host by host. It is defined in VniStatusV2SmFdb.cpp.

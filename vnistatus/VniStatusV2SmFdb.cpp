@@ -80,9 +80,9 @@ void VniStatusV2Sm::MdlFdbStatus::handleLearnedHost(EthAddr mac) {
     if (!VlanId::allows(fid())) return;
     for (auto const& [intfId, vti] : sm().vtiStatus()) {
         if (vti->notifier()->datapathLearning()) continue;
-        VniOrNone const vni = vti->shadowVlanToVniMap(fid());
+        VniOrNone const vni = vti->carriedVni(VlanId(fid()));
         if (vni.isNone()) continue;
-        auto const record = sm().vniStatusDirV2()->vniStatusV2(Vni(vni));
+        auto const record = vti->recordOf(VlanId(fid()));
         if (!record) {
             MDL_TRACE(8, " no vniStatus yet vni: ", vni);
             return;

@@ -39,6 +39,24 @@ void VniStatusV2Sm::MdlVtiStatus::handleVlanToVniMap() {
     for (VlanId const vlan : notifier()->vlanToVniMap().keys()) handleVlanToVniMap(vlan);
 }
 
+void VniStatusV2Sm::MdlVtiStatus::shadowIs(VlanId vlan, VniOrNone vni) {
+    if (vni.isNone()) {
+        shadowVlanToVniMapDel(vlan);
+    } else {
+        shadowVlanToVniMapIs(vlan, vni);
+    }
+    carried_[vlan.value()] = {vni, nullptr};
+}
+
+VniStatusV2Sm::VniStatusV2* VniStatusV2Sm::MdlVtiStatus::recordOf(VlanId vlan) {
+    Carried& carried = carried_[vlan.value()];
+    if (carried.vni.isNone()) return nullptr;
+    if (!carried.record || carried.record->parent() != sm().vniStatusDirV2()) {
+        carried.record = sm().vniStatusDirV2()->vniStatusV2(Vni(carried.vni));
+    }
+    return carried.record.get();
+}
+
 void VniStatusV2Sm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
     VniOrNone const vni = notifier()->vlanToVniMap(vlan).vni;
     VniOrNone const shadowVni = shadowVlanToVniMap(vlan);
@@ -52,18 +70,18 @@ void VniStatusV2Sm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
 // A record never passes from one VLAN to another: it holds the former's hosts.
 void VniStatusV2Sm::MdlVtiStatus::claimVni(Vni vni, VlanId vlan) {
     if (auto const former = vtiVniToVlanMap(vni); !former.isNone()) {
-        shadowVlanToVniMapDel(VlanId(former));
+        shadowIs(VlanId(former), VniOrNone::none);
         displacedVlanToVniMapIs(VlanId(former), vni);
         sm().vniStatusDirV2()->vniStatusV2Del(vni);
     }
     vtiVniToVlanMapIs(vni, vlan);
-    shadowVlanToVniMapIs(vlan, vni);
+    shadowIs(vlan, vni);
     rebuildVniStatus(vlan);
 }
 
 void VniStatusV2Sm::MdlVtiStatus::releaseVni(Vni vni, VlanId vlan) {
     vtiVniToVlanMapDel(vni);
-    shadowVlanToVniMapDel(vlan);
+    shadowIs(vlan, VniOrNone::none);
     sm().vniStatusDirV2()->vniStatusV2Del(vni);
     auto const heir = displacedVlanToVniMap().findKey([&](VniOrNone bound) { return bound == vni; });
     if (heir) handleVlanToVniMap(*heir);
