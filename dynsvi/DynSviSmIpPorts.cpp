@@ -136,7 +136,7 @@ void DynSviSm::deleteIpFromSviInfo(VniOrNone vni, Wirekit::IpGenAddrWithMask con
 }
 
 VniSviInfo& DynSviSm::routerRequest(VniOrNone vni) {
-    routerRequestClockReactor()->timeMinIs(Mdl::now());
+    if (changedRouterRequests_.empty()) routerRequestClockReactor()->timeMinIs(Mdl::now());
     auto const [entry, isNew] = changedRouterRequests_.try_emplace(vni);
     if (isNew) entry->second = ipPortVniConfig()->vniSviInfo(vni);
     return entry->second;

@@ -73,9 +73,13 @@ void DynSviVtiSm::handlePendingVniMapConfigAdd(Vni vni, VniSviInfo const& svi) {
         dropVoidMarks(vni);
         // A change of the request in force moves no VNI off a VLAN that serves the request still. Another
         // source's grant carries the VNI only until the source in force has one.
-        Mdl::String8 const holder = grantHolder(vni);
+        bool const holdsOwnGrant = shadowIVStatusMap(request) == reverseDynVlanToVniMap(vni);
+        Mdl::String8 const holder = holdsOwnGrant ? svi.source() : grantHolder(vni);
         bool const staysOnHolder = !holder.empty() && holder != svi.source() && hasShare(svi, holder);
-        withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
+        // Requests of other sources come with a change of source. An earlier run's went at the start.
+        if ((!!last && last.source() != svi.source()) || staysOnHolder) {
+            withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
+        }
         if (!staysOnHolder && !stands(request)) {
             MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
             internalVlanConfigDir()->configIs(request, true);
@@ -108,11 +112,7 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
 
     MDL_TRACE(9, "found vlanToVni mapping in VtiStatus: ", vlan, "<->", vni, " source ", boundBy);
     if (!isDynamic || mlagSecondary(mlagStatus()) || internalVlanConfigDir()->config(request)) {
-        if (isDynamic) {
-            withdraw(request);
-        } else {
-            withdrawAllRequests(vni);
-        }
+        giveWayTo(boundBy, vni, request);
         addPendingStatus(vni, vlan);
         return Taken::asItIs;
     }

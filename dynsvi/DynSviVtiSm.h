@@ -68,6 +68,8 @@ private:
 
     // DynSviVtiSmGrants.cpp
     static VlanRequest vlanRequest(Vni, Mdl::String8 const& source);
+    /// The VNI's requests under each of the sources that can make one.
+    static std::array<VlanRequest, 3> requestsOf(Vni);
     /// Nothing when the key is a number that no VNI has.
     static std::optional<Vni> vniOf(VlanRequest const&);
     /// Whether a VLAN is asked for, or a preferred VLAN marks an adopted binding.
@@ -78,6 +80,8 @@ private:
     bool peerGives(Vni, Bridging::VlanIdOrNone) const;
     void withdraw(VlanRequest const&);
     void withdrawAllRequests(Vni);
+    /// Withdraws what a VTI's binding by `boundBy` makes needless of the VNI's requests.
+    void giveWayTo(Mdl::String8 const& boundBy, Vni, VlanRequest const& request);
     void withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
     /// The source whose grant the VNI has in the dynamic map; empty when none has.
     Mdl::String8 grantHolder(Vni) const;

@@ -42,12 +42,7 @@ void DynSviVtiSm::handleBindingAdded(VlanId vlan, Vni vni, Mdl::String8 const& s
     addPendingStatus(vni, vlan);
     if (source == svi.source()) return;
     MDL_TRACE(9, "delete internal VLAN request ");
-    // A binding that no dynamic source made leaves the VNI needing no VLAN of anybody's.
-    if (isSviSource(source)) {
-        withdraw(vlanRequest(vni, svi.source()));
-    } else {
-        withdrawAllRequests(vni);
-    }
+    giveWayTo(source, vni, vlanRequest(vni, svi.source()));
 }
 
 void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {

@@ -18,6 +18,12 @@ DynSviVtiSm::VlanRequest DynSviVtiSm::vlanRequest(Vni vni, Mdl::String8 const& s
     return {vni.stringValue(), source};
 }
 
+std::array<DynSviVtiSm::VlanRequest, 3> DynSviVtiSm::requestsOf(Vni vni) {
+    Bridging::InternalVlanKey const key = vni.stringValue();
+    auto const& [bfd, lr, evpn] = sviSources();
+    return {VlanRequest{key, bfd}, VlanRequest{key, lr}, VlanRequest{key, evpn}};
+}
+
 std::optional<Vni> DynSviVtiSm::vniOf(VlanRequest const& request) {
     constexpr int decimal = 10;
     auto const number = std::strtoll(request.key.stringValue().c_str(), nullptr, decimal);
@@ -47,13 +53,22 @@ void DynSviVtiSm::withdraw(VlanRequest const& request) {
 
 // A VNI whose request in force has changed hands can have a request and a grant under each source.
 void DynSviVtiSm::withdrawAllRequests(Vni vni) {
-    for (Mdl::String8 const& source : sviSources()) withdraw(vlanRequest(vni, source));
+    for (VlanRequest const& request : requestsOf(vni)) withdraw(request);
+}
+
+// A binding that no dynamic source made leaves the VNI needing no VLAN of anybody's.
+void DynSviVtiSm::giveWayTo(Mdl::String8 const& boundBy, Vni vni, VlanRequest const& request) {
+    if (isSviSource(boundBy)) {
+        withdraw(request);
+    } else {
+        withdrawAllRequests(vni);
+    }
 }
 
 void DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
-    for (Mdl::String8 const& source : sviSources()) {
-        VlanRequest const request = vlanRequest(vni, source);
-        if (source == needed || source == alsoNeeded || !internalVlanConfigDir()->config(request)) continue;
+    for (VlanRequest const& request : requestsOf(vni)) {
+        Mdl::String8 const source = request.source.stringValue();
+        if (!internalVlanConfigDir()->config(request) || source == needed || source == alsoNeeded) continue;
         MDL_TRACE(9, "deleting IVConfig KSP ", request);
         withdraw(request);
     }
@@ -62,9 +77,10 @@ void DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Md
 Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
     VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
     if (own.isNone()) return {};
-    auto const holds = [&](Mdl::String8 const& source) { return shadowIVStatusMap(vlanRequest(vni, source)) == own; };
-    auto const holder = std::ranges::find_if(sviSources(), holds);
-    return holder == sviSources().end() ? Mdl::String8() : *holder;
+    for (VlanRequest const& request : requestsOf(vni)) {
+        if (shadowIVStatusMap(request) == own) return request.source.stringValue();
+    }
+    return {};
 }
 
 bool DynSviVtiSm::hasShare(VniSviInfo const& svi, Mdl::String8 const& source) {
@@ -72,10 +88,16 @@ bool DynSviVtiSm::hasShare(VniSviInfo const& svi, Mdl::String8 const& source) {
     return svi.source() == source || (!svi.secondTable.empty() && sourceOf(svi.secondTable) == source);
 }
 
+// Also a request that an earlier run left under a source that neither asks for the VNI now nor holds
+// the grant that carries it.
 void DynSviVtiSm::withdrawUnwantedRequests() {
     auto const isUnwanted = [this](VlanRequest const& request) {
         auto const vni = vniOf(request);
-        if (!vni || pendingVniMap()->config().contains(*vni)) return false;
+        if (!vni) return false;
+        if (VniSviInfo const svi = pendingVniMap()->config(*vni); !!svi) {
+            Mdl::String8 const source = request.source.stringValue();
+            if (source == svi.source() || source == grantHolder(*vni)) return false;
+        }
         MDL_TRACE(8, "deleting vni ", *vni, " from internalVlanConfigDir");
         return true;
     };
@@ -126,6 +148,7 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     MDL_TRACE(9, "VNI ", vni, " was added");
     VlanIdOrNone const old = shadowIVStatusMap(request);
     VlanIdOrNone const vtiVlan = utils()->hasVni(vni);
+    bool const hadAnotherVlan = !reverseDynVlanToVniMap(vni).isNone() || !vtiVlan.isNone();
     shadowIVStatusMapIs(request, granted);
     if (mlagSecondary(mlagStatus())) {
         // The grant was in flight when the switch became secondary. The peer's VLANs count now.
@@ -144,9 +167,11 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     releaseVlan(vni, reverseDynVlanToVniMap(vni));
     MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", granted);
     ownVlanIs(vni, granted, request.source.stringValue());
-    // The VNI has a VLAN of its source in force now, and needs no former source's any more.
+    // On a VLAN of the source in force, the VNI needs no former source's any more.
     Mdl::String8 const source = request.source.stringValue();
-    if (pendingVniMap()->config(vni).source() == source) withdrawRequestsExcept(vni, source, source);
+    if (hadAnotherVlan && old.isNone() && pendingVniMap()->config(vni).source() == source) {
+        withdrawRequestsExcept(vni, source, source);
+    }
 }
 
 bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
@@ -191,8 +216,7 @@ bool DynSviVtiSm::takeStandingGrant(VlanRequest const& request, Vni vni) {
 // A preferred VLAN marks an adopted binding. Once that VLAN carries the VNI no more, neither on a VTI
 // nor in the dynamic map, the mark would only keep the VNI from asking for a VLAN of its own.
 void DynSviVtiSm::dropVoidMarks(Vni vni) {
-    for (Mdl::String8 const& source : sviSources()) {
-        VlanRequest const request = vlanRequest(vni, source);
+    for (VlanRequest const& request : requestsOf(vni)) {
         VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request);
         if (marked.isNone()) continue;
         bool const isBound = utils()->hasVlan(VlanId(marked)).vni == vni;
@@ -219,8 +243,9 @@ void DynSviVtiSm::serveStandingGrantOf(VlanIdOrNone vlan) {
     if (vlan.isNone() || !!dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)) || mlagSecondary(mlagStatus())) return;
     for (auto const& [request, granted] : shadowIVStatusMap()) {
         auto const vni = granted == vlan ? vniOf(request) : std::nullopt;
+        if (!vni) continue;
         Mdl::String8 const source = request.source.stringValue();
-        if (!vni || !hasShare(pendingVniMap()->config(*vni), source)) continue;
+        if (!hasShare(pendingVniMap()->config(*vni), source)) continue;
         if (VlanIdOrNone const own = reverseDynVlanToVniMap(*vni); !own.isNone() && own != vlan) continue;
         MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", vlan);
         ownVlanIs(*vni, VlanId(vlan), source);
@@ -230,10 +255,7 @@ void DynSviVtiSm::serveStandingGrantOf(VlanIdOrNone vlan) {
 
 // No withdrawal will ever come for a VLAN that was adopted, or that has outlived its grant.
 void DynSviVtiSm::releaseUngrantedVlan(Vni vni) {
-    VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
-    bool const isGranted = std::ranges::any_of(
-        sviSources(), [&](Mdl::String8 const& source) { return shadowIVStatusMap(vlanRequest(vni, source)) == own; });
-    if (!isGranted) releaseVlan(vni, own);
+    if (grantHolder(vni).empty()) releaseVlan(vni, reverseDynVlanToVniMap(vni));
 }
 
 }  // namespace Vxlan
