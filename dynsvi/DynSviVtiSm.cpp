@@ -117,9 +117,11 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
         return Taken::asItIs;
     }
     // A dynamic binding without a request is left from an earlier run or from the MLAG peer.
-    // It is adopted, unless its VLAN has been granted to another VNI since.
+    // It is adopted, unless its VLAN has been granted to another VNI since, or it is one that an MLAG
+    // primary may not use: the pair no longer shares it.
     VniOrNone const holder = dynVlanToVniMap()->vlanToVniMap(vlan).vni;
     if (!holder.isNone() && holder != vni) return Taken::none;
+    if (mlagEnabled(mlagStatus()) && !mlagVxlanStatus()->sharedDynVlan(vlan)) return Taken::none;
     MDL_TRACE(9, "requesting preferred vlan ", vlan);
     ownVlanIs(vni, vlan, boundBy);
     internalVlanConfigDir()->preferredIs(request, vlan);
