@@ -225,6 +225,7 @@ private:
     void adoptPeerVlan(Vni, Bridging::VlanId);
     void handleSharedDynVlan();
     void handleSharedDynVlan(Bridging::VlanId);
+    void dropAdoptionsOf(Bridging::VlanId);
 
     // DynSviSmIpPorts.cpp
     void deleteIpFromSviInfo(VniOrNone, Wirekit::IpGenAddrWithMask const&);

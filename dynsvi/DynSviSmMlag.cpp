@@ -115,6 +115,18 @@ void DynSviSm::handleSharedDynVlan(VlanId vlan) {
     } else {
         MDL_TRACE(9, "Removing vlan ", vlan, " from whitelist");
         internalVlanConfigDir()->whitelistDel(vlan);
+        if (mlagEnabled(mlagStatus())) dropAdoptionsOf(vlan);
+    }
+}
+
+// A primary holds only VLANs that the pair shares, and the allocator's grants follow the whitelist.
+// A binding that was adopted, which the mark of a preferred VLAN tells, has no grant to lose.
+void DynSviSm::dropAdoptionsOf(VlanId vlan) {
+    for (auto const& [request, preferred] : internalVlanConfigDir()->preferred()) {
+        if (preferred != vlan) continue;
+        MDL_TRACE(9, "dropping the adoption of vlan ", vlan, " by ", request);
+        internalVlanConfigDir()->preferredDel(request);
+        dynVlanToVniMap()->vlanToVniMapDel(vlan);
     }
 }
 

@@ -74,6 +74,17 @@ TEST_F(MlagPair, ASecondaryCarriesAVniOnlyOnAVlanThatThePairShares) {
     EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
 }
 
+TEST_F(MlagPair, APrimaryKeepsAnAdoptedVlanOnlyWhileThePairSharesIt) {
+    startAs(MlagState::secondary);
+    mlagStatus()->mlagStateIs(MlagState::primary);
+    run();
+    ASSERT_THAT(requests(), ElementsAre("5000 evpn prefers 2000"));
+    pair()->sharedDynVlanDel(2000);
+    run();
+    EXPECT_THAT(bindings(), IsEmpty());
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+}
+
 TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
     for (int const granted : {2000, 1006}) {
         for (bool const late : {false, true}) {

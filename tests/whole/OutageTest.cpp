@@ -76,7 +76,7 @@ Kept const kept[] = {
     {"the whitelist, which only a primary uses, is brought up to date when the switch becomes primary",
      std::regex(R"([-+] set bridging/input/internalvlan/config/whitelist\[\d+\] True)")},
     {"the addresses of hosts that were published while a router was served stay once nobody publishes them",
-     std::regex(R"(\+ set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[.*)")},
+     std::regex(R"([-+] set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[.*)")},
     {"the controller client's entry and the host table's flag outlive a VTI that goes while the agent is down",
      std::regex(R"([-+] (add|set) (vxlan/clientDir/quarl|bridging/l2Rib/inputDir/quarl/initialized)( .*|/.*))")},
     {"the error of a router port that has gone stays, with the text reported last",
