@@ -101,25 +101,16 @@ TEST_F(RouterPorts, AVniThatChangesHandsEndsWithTheInterfaceOfItsMergedRequest) 
     for (Way const way : {inTurn, inTheOtherOrder, whileTheAgentIsDown}) {
         SCOPED_TRACE(way);
         startAfresh();
-        script(
-            "set bridging/hwcapabilities/vxlanLogicalRouterSupported True\n"
-            "set bridging/hwcapabilities/vxlanBfdSupported True\n"
-            "add ip/status/ipIntfStatus[Loopback0]\n"
-            "set ip/status/ipIntfStatus[Loopback0]/activeAddrWithMask '10.0.0.1/32'\n"
-            "add " +
-            controller.substr(0, controller.find("/vtepConfig")) +
-            " VxlanController::VtepConfigDirV2\n"
-            "add " +
-            controller +
-            "\n"
-            "set " +
-            controller +
-            "/bfdVni 9100\n"
-            "add " +
-            router +
-            " VxlanController::LRStatusV2\n"
-            "set " +
-            router + "/ipPort[10.60.0.1/24] {'ip': '10.60.0.1/24', 'vni': 6000, 'vtep': '10.0.0.1'}");
+        script(R"(
+            set bridging/hwcapabilities/vxlanLogicalRouterSupported True
+            set bridging/hwcapabilities/vxlanBfdSupported True
+            add ip/status/ipIntfStatus[Loopback0]
+            set ip/status/ipIntfStatus[Loopback0]/activeAddrWithMask '10.0.0.1/32'
+            add vxlancontroller/version2/dynVtepConfig/quarl VxlanController::VtepConfigDirV2
+            add vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]
+            set vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]/bfdVni 9100
+            add vxlancontroller/version2/logicalRouter/r1 VxlanController::LRStatusV2
+            set vxlancontroller/version2/logicalRouter/r1/ipPort[10.60.0.1/24] {'ip': '10.60.0.1/24', 'vni': 6000, 'vtep': '10.0.0.1'})");
         settle();
         ASSERT_THAT(svis(), ElementsAre("bfd Vlan1007 default", "lr Vlan1006 default 10.60.0.1/24"));
 
