@@ -35,12 +35,12 @@ void VniStatusV2Sm::handleIpIntf(IntfId intf) {
     }
     VlanId const vlan(Bridging::vlanOf(intf));
     for (auto const& [intfId, vti] : vtiStatus()) {
-        VniOrNone const vni = vti->shadowVlanToVniMap(vlan);
+        VniOrNone const vni = vti->carriedVni(vlan);
         if (vni.isNone()) {
             MDL_TRACE(8, " No vlan-vni map exists for vlan ", vlan);
             continue;
         }
-        auto const record = vniStatusDirV2()->vniStatusV2(Vni(vni));
+        auto const record = vti->recordOf(vlan);
         if (!record) {
             MDL_TRACE(8, " no vniStatus yet for vni: ", vni, " vlan: ", vlan);
             return;
