@@ -126,7 +126,11 @@ void DynSviSm::dropAdoptionsOf(VlanId vlan) {
         if (preferred != vlan) continue;
         MDL_TRACE(9, "dropping the adoption of vlan ", vlan, " by ", request);
         internalVlanConfigDir()->preferredDel(request);
-        dynVlanToVniMap()->vlanToVniMapDel(vlan);
+        // The VLAN may have passed to another VNI since, which keeps it.
+        VniOrNone const mapped = dynVlanToVniMap()->vlanToVniMap(vlan).vni;
+        if (!mapped.isNone() && Mdl::concat(mapped) == request.key.stringValue()) {
+            dynVlanToVniMap()->vlanToVniMapDel(vlan);
+        }
     }
 }
 
