@@ -65,36 +65,18 @@ void DynSviVtiSm::handlePendingVniMapConfigAdd(Vni vni, VniSviInfo const& svi) {
     shadowConfigMapIs(vni, svi);
 
     bool const secondary = mlagSecondary(mlagStatus());
-    if (secondary) followPeer(vni, svi.source());
     VlanIdOrNone const vtiVlan = utils()->hasVni(vni);
     Taken const taken = vtiVlan.isNone() ? Taken::none : takeVtiVlan(vni, VlanId(vtiVlan), request);
     if (taken == Taken::adopted) return;
     if (taken == Taken::none && !secondary) {
         dropVoidMarks(vni);
-        // A change of the request in force moves no VNI off a VLAN that serves the request still. Another
-        // source's grant carries the VNI only until the source in force has one.
-        bool const holdsOwnGrant = shadowIVStatusMap(request) == reverseDynVlanToVniMap(vni);
-        Mdl::String8 const holder = holdsOwnGrant ? svi.source() : grantHolder(vni);
-        bool const staysOnHolder = !holder.empty() && holder != svi.source() && hasShare(svi, holder);
-        // Requests of other sources come with a change of source. An earlier run's went at the start.
-        if ((!!last && last.source() != svi.source()) || staysOnHolder) {
-            withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
-        }
-        if (!staysOnHolder && !stands(request)) {
-            MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
-            internalVlanConfigDir()->configIs(request, true);
-        }
-        if (!staysOnHolder && reverseDynVlanToVniMap(vni).isNone()) takeStandingGrant(request, vni);
+        // A change of the request in force moves no VNI off a VLAN that serves the request still.
+        // Requests of other sources go once they serve the VNI no more; an earlier run's went at the start.
+        serve(vni);
+    } else {
+        placeVni(vni);
     }
     MDL_TRACE(7, "return");
-}
-
-void DynSviVtiSm::followPeer(Vni vni, Mdl::String8 const& source) {
-    VlanIdOrNone const peerVlan = mlagVxlanStatus()->vniToDynVlanMap(vni);
-    if (reverseDynVlanToVniMap(vni) != peerVlan) releaseUngrantedVlan(vni);
-    if (peerVlan.isNone() || !mlagVxlanStatus()->sharedDynVlan(VlanId(peerVlan))) return;
-    MDL_TRACE(8, "found vlan<->vni in mlagVxlanStatus ", peerVlan, "<->", vni);
-    dynVlanToVniMap()->vlanToVniMapIs(VlanId(peerVlan), {vni, source});
 }
 
 DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) {
@@ -123,24 +105,20 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
     if (!holder.isNone() && holder != vni) return Taken::none;
     if (mlagEnabled(mlagStatus()) && !mlagVxlanStatus()->sharedDynVlan(vlan)) return Taken::none;
     MDL_TRACE(9, "requesting preferred vlan ", vlan);
-    ownVlanIs(vni, vlan, boundBy);
     internalVlanConfigDir()->preferredIs(request, vlan);
+    placeVni(vni);
     addPendingStatus(vni, vlan);
     return Taken::adopted;
 }
 
-// A granted VLAN stays in the dynamic map until its grant is withdrawn. Any other has to go now.
+// A granted VLAN stays in the dynamic map until its grant is withdrawn, on a switch that is not an MLAG
+// secondary. Any other has to go now.
 void DynSviVtiSm::handlePendingVniMapConfigDel(Vni vni, VniSviInfo const& last) {
     MDL_TRACE(8, "VNI ", vni, " deleted by source ", last.source());
-    VlanIdOrNone const vlan = pendingVniMap()->status(vni);
     shadowConfigMapDel(vni);
     withdrawAllRequests(vni);
+    placeVni(vni);
     delPendingStatus(vni);
-    releaseUngrantedVlan(vni);
-    if (mlagSecondary(mlagStatus())) {
-        releaseVlan(vni, vlan);
-        releaseVlan(vni, mlagVxlanStatus()->vniToDynVlanMap(vni));
-    }
     MDL_TRACE(7, "return");
 }
 

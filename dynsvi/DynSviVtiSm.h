@@ -59,7 +59,6 @@ private:
     void handlePendingVniMapConfig(Vni);
     void handlePendingVniMapConfigAdd(Vni, VniSviInfo const&);
     void handlePendingVniMapConfigDel(Vni, VniSviInfo const& last);
-    void followPeer(Vni, Mdl::String8 const& source);
     /// With anything but `none` the VNI is settled, and nothing is to be requested for it.
     enum class Taken { none, asItIs, adopted };
     Taken takeVtiVlan(Vni, Bridging::VlanId, VlanRequest const&);
@@ -76,13 +75,12 @@ private:
     bool stands(VlanRequest const&) const;
     /// Whether a VTI carries the VNI on a VLAN that no dynamic source gave it, so that it needs none.
     bool hasFixedVlan(Vni) const;
-    /// Whether the switch is secondary and its MLAG peer has the VNI on that VLAN.
-    bool peerGives(Vni, Bridging::VlanIdOrNone) const;
     void withdraw(VlanRequest const&);
     void withdrawAllRequests(Vni);
     /// Withdraws what a VTI's binding by `boundBy` makes needless of the VNI's requests.
     void giveWayTo(Mdl::String8 const& boundBy, Vni, VlanRequest const& request);
-    void withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
+    /// Returns whether it withdrew anything.
+    bool withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
     /// The source whose grant the VNI has in the dynamic map; empty when none has.
     Mdl::String8 grantHolder(Vni) const;
     /// Whether the source's request is part of the merged one.
@@ -93,13 +91,25 @@ private:
     void handleGrant(VlanRequest const&, Vni, Bridging::VlanId granted);
     /// Returns whether the request was a stale one, whose VNI is requested under another source now.
     bool handleWithdrawal(VlanRequest const&, Vni);
-    void handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni, Bridging::VlanIdOrNone withdrawn);
-    bool takeStandingGrant(VlanRequest const&, Vni);
     void dropVoidMarks(Vni);
-    void ownVlanIs(Vni, Bridging::VlanId, Mdl::String8 const& source);
-    void releaseVlan(Vni, Bridging::VlanIdOrNone);
-    void serveStandingGrantOf(Bridging::VlanIdOrNone);
-    void releaseUngrantedVlan(Vni);
+
+    // DynSviVtiSmPlacement.cpp
+    /// A VLAN that may carry a VNI in the dynamic map, and the source that the entry names.
+    struct Claim {
+        Bridging::VlanIdOrNone vlan;
+        Mdl::String8 source;
+    };
+    /// Places the VNI, then brings its requests in line with where it stands, until both agree.
+    /// `arrived` is a grant that has just come.
+    void serve(Vni, VlanRequest const* arrived = nullptr);
+    /// Writes the VNI's one entry of the dynamic map, the one that `chosenVlan` names, and takes it
+    /// off any other VLAN.
+    void placeVni(Vni, VlanRequest const* arrived = nullptr);
+    Claim chosenVlan(Vni, VlanRequest const* arrived) const;
+    /// Returns whether it changed a request.
+    bool settleRequests(Vni);
+    /// Places again the VNIs that hold a grant of a VLAN that has become free.
+    void serveGrantsOf(Bridging::VlanIdOrNone, Vni leaving);
 
     // DynSviVtiSmBindings.cpp
     void handleBindingAdded(Bridging::VlanId, Vni, Mdl::String8 const& source);

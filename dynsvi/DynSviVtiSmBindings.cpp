@@ -42,7 +42,12 @@ void DynSviVtiSm::handleBindingAdded(VlanId vlan, Vni vni, Mdl::String8 const& s
     addPendingStatus(vni, vlan);
     if (source == svi.source()) return;
     MDL_TRACE(9, "delete internal VLAN request ");
-    giveWayTo(source, vni, vlanRequest(vni, svi.source()));
+    // A VLAN that was placed here follows the VNI's requests already, another kind of binding takes over.
+    if (reverseDynVlanToVniMap(vni) == vlan) {
+        serve(vni);
+    } else {
+        giveWayTo(source, vni, vlanRequest(vni, svi.source()));
+    }
 }
 
 void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {
@@ -53,12 +58,14 @@ void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {
         MDL_TRACE(8, "mlag secondary. Returning.");
         return;
     }
-    if (reverseDynVlanToVniMap(vni) == vlan) releaseUngrantedVlan(vni);
     dropVoidMarks(vni);
-    VlanRequest const request = vlanRequest(vni, svi.source());
-    if (stands(request) || hasFixedVlan(vni)) return;
-    MDL_TRACE(9, "request new internal VLAN");
-    internalVlanConfigDir()->configIs(request, true);
+    // Neither an adopted VLAN nor one that has outlived its grant is placed again.
+    if (reverseDynVlanToVniMap(vni) == vlan && grantHolder(vni).empty()) {
+        for (VlanRequest const& request : requestsOf(vni)) {
+            if (internalVlanConfigDir()->preferred(request) == vlan) internalVlanConfigDir()->preferredDel(request);
+        }
+    }
+    serve(vni);
 }
 
 }  // namespace Vxlan

@@ -41,11 +41,6 @@ bool DynSviVtiSm::stands(VlanRequest const& request) const {
     return internalVlanConfigDir()->config(request) || !internalVlanConfigDir()->preferred(request).isNone();
 }
 
-// On a secondary the VNI keeps such a VLAN, whatever became of its grant.
-bool DynSviVtiSm::peerGives(Vni vni, VlanIdOrNone vlan) const {
-    return mlagSecondary(mlagStatus()) && vlan == mlagVxlanStatus()->vniToDynVlanMap(vni);
-}
-
 void DynSviVtiSm::withdraw(VlanRequest const& request) {
     internalVlanConfigDir()->configDel(request);
     internalVlanConfigDir()->preferredDel(request);
@@ -65,13 +60,16 @@ void DynSviVtiSm::giveWayTo(Mdl::String8 const& boundBy, Vni vni, VlanRequest co
     }
 }
 
-void DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
+bool DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
+    bool withdrew = false;
     for (VlanRequest const& request : requestsOf(vni)) {
         Mdl::String8 const source = request.source.stringValue();
         if (!internalVlanConfigDir()->config(request) || source == needed || source == alsoNeeded) continue;
         MDL_TRACE(9, "deleting IVConfig KSP ", request);
         withdraw(request);
+        withdrew = true;
     }
+    return withdrew;
 }
 
 Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
@@ -132,46 +130,22 @@ void DynSviVtiSm::handleInternalVlanStatus(VlanRequest const& request) {
     auto const vni = vniOf(request);
     if (!vni) return;
     if (VlanIdOrNone const granted = internalVlanStatusDir()->status(request); granted.isNone()) {
-        bool const wasStale = handleWithdrawal(request, *vni);
-        // A grant from before the switch became secondary may have stood in the way of the peer's VLAN.
-        VniSviInfo const svi = pendingVniMap()->config(*vni);
-        if (!!svi && mlagSecondary(mlagStatus())) followPeer(*vni, svi.source());
-        if (wasStale) return;  // which ends without the closing trace
+        if (handleWithdrawal(request, *vni)) return;  // which ends without the closing trace
     } else {
         handleGrant(request, *vni, VlanId(granted));
     }
     MDL_TRACE(7, "return");
 }
 
-// The binding pass drops a VNI that is offered two VLANs, so every other one has to leave the map.
 void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId granted) {
     MDL_TRACE(9, "VNI ", vni, " was added");
-    VlanIdOrNone const old = shadowIVStatusMap(request);
-    VlanIdOrNone const vtiVlan = utils()->hasVni(vni);
-    bool const hadAnotherVlan = !reverseDynVlanToVniMap(vni).isNone() || !vtiVlan.isNone();
-    shadowIVStatusMapIs(request, granted);
-    if (mlagSecondary(mlagStatus())) {
-        // The grant was in flight when the switch became secondary. The peer's VLANs count now.
-        MDL_TRACE(9, "mlag secondary, grant ", granted, " not used");
-        if (!old.isNone() && !peerGives(vni, old)) releaseVlan(vni, old);
-        return;
-    }
-    if (!old.isNone()) {
+    if (VlanIdOrNone const old = shadowIVStatusMap(request); !old.isNone()) {
         MDL_TRACE(9, "Vlan modified for key ", request.key, " source ", request.source, ". Old vlan ", old);
-        releaseVlan(vni, old);
     }
-    if (!vtiVlan.isNone() && vtiVlan != granted && isSviSource(utils()->hasVlan(VlanId(vtiVlan)).source)) {
-        MDL_TRACE(9, "stale VLAN ", vtiVlan, " present in vtiStatus");
-        releaseVlan(vni, vtiVlan);
-    }
-    releaseVlan(vni, reverseDynVlanToVniMap(vni));
-    MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", granted);
-    ownVlanIs(vni, granted, request.source.stringValue());
-    // On a VLAN of the source in force, the VNI needs no former source's any more.
-    Mdl::String8 const source = request.source.stringValue();
-    if (hadAnotherVlan && old.isNone() && pendingVniMap()->config(vni).source() == source) {
-        withdrawRequestsExcept(vni, source, source);
-    }
+    // On a secondary, where the grant was in flight when the switch became one, the peer's VLANs count.
+    if (mlagSecondary(mlagStatus())) MDL_TRACE(9, "mlag secondary, grant ", granted, " not used");
+    shadowIVStatusMapIs(request, granted);
+    serve(vni, &request);
 }
 
 bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
@@ -179,38 +153,16 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     VlanIdOrNone const old = shadowIVStatusMap(request);
     shadowIVStatusMapDel(request);
     VniSviInfo const svi = pendingVniMap()->config(vni);
-    if (!!svi && svi.source() != request.source.stringValue()) {
+    bool const isStale = !!svi && svi.source() != request.source.stringValue();
+    if (isStale) {
         MDL_TRACE(9, "found VNI in pendingVniMap with different source");
         withdraw(request);
-        handleFormerSourcesWithdrawal(vlanRequest(vni, svi.source()), vni, old);
-        return true;
+    } else if (!old.isNone() && internalVlanConfigDir()->preferred(request) == old) {
+        // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
+        internalVlanConfigDir()->preferredDel(request);
     }
-    if (old.isNone() || (!!svi && peerGives(vni, old))) return false;
-    MDL_TRACE(9, "Delete old vlan ", old, " from dynVlanToVniMap ");
-    releaseVlan(vni, old);
-    // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
-    if (internalVlanConfigDir()->preferred(request) == old) internalVlanConfigDir()->preferredDel(request);
-    return false;
-}
-
-// The former source's grant carried the VNI until the source in force had one. No withdrawal will
-// come for that VLAN any more, so the VNI moves to the grant in force, or asks for one.
-void DynSviVtiSm::handleFormerSourcesWithdrawal(VlanRequest const& inForce, Vni vni, VlanIdOrNone withdrawn) {
-    if (withdrawn.isNone() || reverseDynVlanToVniMap(vni) != withdrawn) return;
-    if (peerGives(vni, withdrawn)) return;
-    releaseVlan(vni, withdrawn);
-    if (takeStandingGrant(inForce, vni) || mlagSecondary(mlagStatus()) || stands(inForce) || hasFixedVlan(vni)) return;
-    MDL_TRACE(9, "requesting/updating IVConfig KSP ", inForce);
-    internalVlanConfigDir()->configIs(inForce, true);
-}
-
-// A grant that is recorded already sends no further notification.
-bool DynSviVtiSm::takeStandingGrant(VlanRequest const& request, Vni vni) {
-    VlanIdOrNone const granted = shadowIVStatusMap(request);
-    if (granted.isNone()) return false;
-    MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", granted);
-    ownVlanIs(vni, VlanId(granted), request.source.stringValue());
-    return true;
+    serve(vni);
+    return isStale;
 }
 
 // A preferred VLAN marks an adopted binding. Once that VLAN carries the VNI no more, neither on a VTI
@@ -225,37 +177,6 @@ void DynSviVtiSm::dropVoidMarks(Vni vni) {
         MDL_TRACE(9, "dropping preferred vlan ", marked, " of ", request);
         internalVlanConfigDir()->preferredDel(request);
     }
-}
-
-void DynSviVtiSm::ownVlanIs(Vni vni, VlanId vlan, Mdl::String8 const& source) {
-    dynVlanToVniMap()->vlanToVniMapIs(vlan, {vni, source});
-    reverseDynVlanToVniMapIs(vni, vlan);
-}
-
-void DynSviVtiSm::releaseVlan(Vni vni, VlanIdOrNone vlan) {
-    dynVlanToVniMap()->release(vlan, vni);
-    if (reverseDynVlanToVniMap(vni) == vlan) reverseDynVlanToVniMapDel(vni);
-    serveStandingGrantOf(vlan);
-}
-
-// A grant of a VLAN that is another VNI's takes it from that VNI only for as long as it stands.
-void DynSviVtiSm::serveStandingGrantOf(VlanIdOrNone vlan) {
-    if (vlan.isNone() || !!dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)) || mlagSecondary(mlagStatus())) return;
-    for (auto const& [request, granted] : shadowIVStatusMap()) {
-        auto const vni = granted == vlan ? vniOf(request) : std::nullopt;
-        if (!vni) continue;
-        Mdl::String8 const source = request.source.stringValue();
-        if (!hasShare(pendingVniMap()->config(*vni), source)) continue;
-        if (VlanIdOrNone const own = reverseDynVlanToVniMap(*vni); !own.isNone() && own != vlan) continue;
-        MDL_TRACE(9, "add dynVlanToVniMap for vni ", request.key, " source ", request.source, " vlan ", vlan);
-        ownVlanIs(*vni, VlanId(vlan), source);
-        return;
-    }
-}
-
-// No withdrawal will ever come for a VLAN that was adopted, or that has outlived its grant.
-void DynSviVtiSm::releaseUngrantedVlan(Vni vni) {
-    if (grantHolder(vni).empty()) releaseVlan(vni, reverseDynVlanToVniMap(vni));
 }
 
 }  // namespace Vxlan

@@ -137,6 +137,37 @@ TEST_F(Allocation, AVniIsServedAgainOnceAStrayGrantOfItsVlanGoes) {
     }
 }
 
+// The allocator is another agent: its grants come when they come, also for requests that were
+// withdrawn meanwhile. Each ends with the grant in force serving its VNI alone.
+TEST_F(Allocation, AVniIsServedHoweverLateTheAllocatorAnswers) {
+    script("set bridging/hwcapabilities/vxlanBfdSupported True");
+    controllerConfig()->bfdVniIs(6000);
+    run();
+    grants()->statusIs({"6000", "bfd"}, 1007);
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    run();
+    grants()->statusIs({"6000", "evpn"}, 1008);
+    run();
+    grants()->statusDel({"6000", "bfd"});
+    run();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1008 6000 evpn"));
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red", "evpn Vlan1008 blue"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
+
+    vtiConfig()->vrfToVniMapDel("blue");
+    controllerConfig()->bfdVniIs(Vxlan::VniOrNone::none);
+    settle();
+    controllerConfig()->bfdVniIs(6000);
+    rib()->vniSviInfoIs(ribRequest(6000, "green"));
+    grants()->statusIs({"6000", "evpn"}, 1016);
+    grants()->statusIs({"6000", "bfd"}, 1022);
+    rib()->vniSviInfoDel(6000);
+    run();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1022 6000 bfd"));
+    EXPECT_EQ(vtiStatus()->bfdVlan(), 1022);
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 bfd"));
+}
+
 TEST_F(Allocation, ALateGrantToAFormerSourceLeavesTheVniWithARequest) {
     addPort("10.1.0.1/24", 6000);
     rib()->vniSviInfoIs(ribRequest(6000, "blue"));

@@ -1,0 +1,123 @@
+// Where a VNI stands in the dynamic map follows from its requests and the grants held for them, and
+// nothing else. Every handler of a request, a grant or a binding that touches a VNI asks here.
+
+#include "Vxlan/Vxlan.h"
+#include "agent/Util.h"
+#include "dynsvi/DynSviVtiSm.h"
+
+MDL_TRACE_FACILITY("VxlanDynSviVtiSm");
+
+namespace Vxlan {
+
+using Bridging::VlanId;
+using Bridging::VlanIdOrNone;
+
+// A request that is made anew may find its grant standing, which then ranks higher; the VNI moves
+// there, and the requests of the sources that no longer carry it go. Neither step undoes the other.
+void DynSviVtiSm::serve(Vni vni, VlanRequest const* arrived) {
+    placeVni(vni, arrived);
+    while (settleRequests(vni)) placeVni(vni);
+}
+
+// The binding pass refuses a VNI that stands on two VLANs, so the entry is only ever moved.
+void DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
+    Claim const target = chosenVlan(vni, arrived);
+    // Every VLAN that may name the VNI still: the one placed here last, the one that a VTI carries, the
+    // one in the pending map's status, and the MLAG peer's.
+    VlanIdOrNone const formerVlans[] = {reverseDynVlanToVniMap(vni), utils()->hasVni(vni), pendingVniMap()->status(vni),
+                                        mlagVxlanStatus()->vniToDynVlanMap(vni)};
+    VniOrNone displaced;
+    if (target.vlan.isNone()) {
+        reverseDynVlanToVniMapDel(vni);
+    } else {
+        displaced = dynVlanToVniMap()->vlanToVniMap(VlanId(target.vlan)).vni;
+        MDL_TRACE(9, "add dynVlanToVniMap for vni ", vni, " source ", target.source, " vlan ", target.vlan);
+        dynVlanToVniMap()->vlanToVniMapIs(VlanId(target.vlan), {vni, target.source});
+        reverseDynVlanToVniMapIs(vni, target.vlan);
+    }
+    for (VlanIdOrNone const vlan : formerVlans) {
+        if (vlan.isNone() || vlan == target.vlan || dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)).vni != vni) continue;
+        MDL_TRACE(9, "Delete old vlan ", vlan, " from dynVlanToVniMap ");
+        dynVlanToVniMap()->vlanToVniMapDel(VlanId(vlan));
+        serveGrantsOf(vlan, vni);
+    }
+    // A grant that has just come takes its VLAN from another VNI, which may have another to stand on.
+    if (!displaced.isNone() && displaced != vni) placeVni(Vni(displaced));
+}
+
+// Best first: the grant of the source in force; that of a source that shares the request; a binding
+// that was adopted; any other grant, which carries the VNI only until one of those comes. A grant of
+// a request that has been withdrawn is about to go, and counts as any other. Among equals the grant
+// that has just come wins, then the VLAN that the VNI stands on. A VLAN that another VNI holds is
+// taken only by a grant that has just come.
+DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) const {
+    VniSviInfo const svi = pendingVniMap()->config(vni);
+    auto const isFree = [&](VlanIdOrNone vlan) {
+        VniOrNone const holder = dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)).vni;
+        return holder.isNone() || holder == vni;
+    };
+    if (mlagSecondary(mlagStatus())) {
+        // A secondary carries a VNI only on the VLAN that the pair shares for it.
+        VlanIdOrNone const peer = mlagVxlanStatus()->vniToDynVlanMap(vni);
+        if (!svi || peer.isNone() || !mlagVxlanStatus()->sharedDynVlan(VlanId(peer)) || !isFree(peer)) return {};
+        MDL_TRACE(8, "found vlan<->vni in mlagVxlanStatus ", peer, "<->", vni);
+        return {peer, svi.source()};
+    }
+
+    enum Rank { inForce, sharing, adopted, other, none };
+    // Lower is better, for the rank and then for the favour.
+    enum Favour { hasArrived, isOwn, neither };
+    std::pair best{none, neither};
+    Claim chosen;
+    VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
+    auto const consider = [&](Rank rank, Claim const& claim, bool arrives) {
+        if (claim.vlan.isNone() || (!arrives && !isFree(claim.vlan))) return;
+        std::pair const standing{rank, arrives ? hasArrived : claim.vlan == own ? isOwn : neither};
+        if (standing < best) {
+            best = standing;
+            chosen = claim;
+        }
+    };
+    for (VlanRequest const& request : requestsOf(vni)) {
+        Mdl::String8 const source = request.source.stringValue();
+        bool const isMade = internalVlanConfigDir()->config(request);
+        Rank const rank = !isMade ? other : source == svi.source() ? inForce : hasShare(svi, source) ? sharing : other;
+        consider(rank, {shadowIVStatusMap(request), source}, arrived != nullptr && *arrived == request);
+        if (VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request); !marked.isNone()) {
+            // The entry names the source of the binding that was adopted.
+            VniSourcePair const bound = utils()->hasVlan(VlanId(marked));
+            VniSourcePair const mapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked));
+            Mdl::String8 const boundBy = bound.vni == vni ? bound.source : mapped.vni == vni ? mapped.source : source;
+            consider(adopted, {marked, boundBy}, false);
+        }
+    }
+    return chosen;
+}
+
+// Of a VNI's requests those stand that serve it: the one whose grant carries it meanwhile, and the one
+// in force, unless the VNI stays on the grant of a source that shares the request and asks for it still.
+bool DynSviVtiSm::settleRequests(Vni vni) {
+    VniSviInfo const svi = pendingVniMap()->config(vni);
+    if (!svi || mlagSecondary(mlagStatus()) || hasFixedVlan(vni)) return false;
+    Mdl::String8 const holder = grantHolder(vni);
+    bool const staysOnHolder = !holder.empty() && holder != svi.source() && hasShare(svi, holder) &&
+                               internalVlanConfigDir()->config(vlanRequest(vni, holder));
+    bool changed = withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
+    VlanRequest const request = vlanRequest(vni, svi.source());
+    if (!staysOnHolder && !stands(request)) {
+        MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
+        internalVlanConfigDir()->configIs(request, true);
+        changed = true;
+    }
+    return changed;
+}
+
+// Two VNIs can be granted one VLAN. The one that held it gives it up, and the other takes it.
+void DynSviVtiSm::serveGrantsOf(VlanIdOrNone vlan, Vni leaving) {
+    for (auto const& [request, granted] : shadowIVStatusMap()) {
+        auto const vni = granted == vlan ? vniOf(request) : std::nullopt;
+        if (vni && *vni != leaving) placeVni(*vni);
+    }
+}
+
+}  // namespace Vxlan
