@@ -59,6 +59,8 @@ void DynSviSm::handleVniConfig(String8 const& table, VniOrNone vni) {
         MDL_TRACE(8, "no VTI, vni ", vni, " waits");
         return;
     }
+    // The router's requests of this turn came first, and the merge is to see them so.
+    if (table != lrSource()) writeRouterRequests();
     if (VniSviInfo const request = requestOf(table, vni); !request) {
         MDL_TRACE(8, "handleVniConfig delete from table ", table, " vni ", vni);
         maybeDeleteMergedVniSviConfig(table, vni);

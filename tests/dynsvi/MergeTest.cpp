@@ -54,14 +54,12 @@ class Merging : public DynSviTest {
 protected:
     using Step = std::function<void()>;
 
+    /// Takes the steps in one turn of the loop: the merge sees the requests in the order that they were made.
     void play(std::vector<Step> const& steps) {
         startAfresh();
         vtiConfig()->vlanToVniMapIs(20, 5000);
         run();
-        for (Step const& step : steps) {
-            step();
-            run();
-        }
+        for (Step const& step : steps) step();
         settle();
     }
     std::string error() const { return agent().dynVniConfigErr()->vniToError(5000); }
@@ -133,12 +131,20 @@ TEST_F(Merging, TheSviServesEveryRequestThatDoesNotLose) {
     }
 }
 
+// Also within one turn of the loop, in which the router's requests are written once.
 TEST_F(Merging, ForceComesFromTheRequestThatWasThereFirst) {
     std::string const noArp = "ip/input/dynIpConfig/lr/ipIntfConfig[Vlan20]/noArp";
+    Step const controllersBfd = [this] {
+        script("set bridging/hwcapabilities/vxlanBfdSupported True");
+        controllerConfig()->bfdVniIs(5000);
+    };
     play({bfd, lr});
     EXPECT_EQ(value(noArp), "True");
     play({lr, bfd});
     EXPECT_EQ(value(noArp), "False");
+    play({lr, controllersBfd});
+    EXPECT_EQ(value(noArp), "False");
+    EXPECT_EQ(vtiStatus()->bfdVlan(), 20);
 }
 
 TEST_F(Merging, TheOperatorHearsOfTheRoutersLossAndReturn) {

@@ -20,6 +20,7 @@ public:
 
     bool oneIn(unsigned n) { return random_() % n == 0; }
     std::string const& pick(Lines const& from) { return from[random_() % from.size()]; }
+    std::mt19937& random() { return random_; }
 
 private:
     std::mt19937 random_;

@@ -15,19 +15,36 @@ unsigned setting(char const* name, unsigned otherwise) {
     return text ? static_cast<unsigned>(std::stoul(text)) : otherwise;
 }
 
+/// Lines with which sources claim VNIs that others claim too: BFD and a VRF, the RIB and BFD, a router
+/// port and the RIB, a controller pair and the RIB. An episode of the late allocator starts with some.
+Lines const sharedClaims{
+    "set @controller/bfdVni 5001",
+    "set @rib[5003] {'table': 'evpnrib', 'vni': 5003, 'hasSvi': True, 'vrf': 'green'}",
+    "set @vti/vrfToVniMap[green] 5003",
+    "set @router/ipPort[10.2.0.9/24] {'ip': '10.2.0.9/24', 'vni': 5002, 'vtep': '10.0.0.1'}",
+    "set @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 40}] 5002",
+    "set mlag/status/mlagState 0",
+};
+
+/// What the switch's other agents and the controller do besides changing the agent's inputs.
+enum class Others {
+    behave,
+    meddle,        // they tamper with the agent's outputs too, and it has only to survive
+    allocateLate,  // the internal-VLAN allocator answers late
+};
+
 /// Each episode starts from the full switch and has a seed of its own, so it can be repeated alone.
 class Churn : public FullSwitchTest {
 protected:
     static constexpr unsigned stepsPerEpisode = 500;
 
-    /// With `meddling`, the others also tamper with the agent's outputs, and it has only to survive.
-    void runEpisodes(bool meddling) {
+    void runEpisodes(Others others) {
         unsigned const firstSeed = setting("CHURN_SEED", 1);
         unsigned const episodes = (setting("CHURN_STEPS", 10000) + stepsPerEpisode - 1) / stepsPerEpisode;
         for (unsigned seed = firstSeed; seed < firstSeed + episodes && !HasFailure(); ++seed) {
             // Ahead of the episode, since a crash leaves no chance afterwards.
             std::cout << "CHURN_SEED=" << seed << std::endl;
-            runEpisode(Changes(seed), meddling);
+            runEpisode(Changes(seed), others);
         }
         if (HasFailure()) std::cout << "The last episode, from the full switch on:\n" << history_;
     }
@@ -39,9 +56,15 @@ protected:
     }
 
 private:
-    void runEpisode(Changes changes, bool meddling) {
+    void runEpisode(Changes changes, Others others) {
         bringUp();
         history_.clear();
+        bool const isLate = others == Others::allocateLate;
+        if (isLate) {
+            for (std::string const& line : sharedClaims) {
+                if (changes.oneIn(2)) apply(withFullPaths(line));
+            }
+        }
         for (unsigned step = 0; step < stepsPerEpisode && !HasFailure(); ++step) {
             if (changes.oneIn(150)) {
                 restart(changes);
@@ -49,18 +72,30 @@ private:
                 toggleSecondVti(changes);
             } else if (changes.oneIn(40)) {
                 repair();
-            } else if (meddling && changes.oneIn(10)) {
+            } else if (others == Others::meddle && changes.oneIn(10)) {
                 meddle(changes);
             } else {
-                change(changes);
+                change(changes, isLate);
             }
-            if (changes.oneIn(2)) {
+            if (isLate && changes.oneIn(2))
+                answerLate(changes.random(), [this](std::string const& line) { apply(line); });
+            if (isLate && !changes.oneIn(10)) {
+                if (changes.oneIn(2)) {
+                    history_ += "# run\n";
+                    run();
+                }
+            } else if (isLate || changes.oneIn(2)) {
                 history_ += "# settle\n";
                 settle();
-                if (!meddling) expectAgreement();
+                if (others != Others::meddle) expectAgreement();
             }
             EXPECT_THAT(takeExceptions(), IsEmpty());
             takeLogs();
+        }
+        if (isLate && !HasFailure()) {
+            history_ += "# settle\n";
+            settle();
+            expectAgreement();
         }
     }
 
@@ -68,8 +103,14 @@ private:
         if (attempt(line)) history_ += line + '\n';
     }
 
-    void change(Changes& changes) {
-        apply(changes.oneIn(5) ? changes.pick(inputs()) : changes.lineFrom(changes.pick(Changes::patterns())));
+    /// `byOthersOnly` leaves the grants to the allocator alone.
+    void change(Changes& changes, bool byOthersOnly = false) {
+        if (changes.oneIn(5)) return apply(changes.pick(inputs()));
+        std::string line = changes.lineFrom(changes.pick(Changes::patterns()));
+        while (byOthersOnly && line.find("bridging/internalvlan/status") != std::string::npos) {
+            line = changes.lineFrom(changes.pick(Changes::patterns()));
+        }
+        apply(line);
     }
 
     void restart(Changes& changes) {
@@ -109,6 +150,56 @@ private:
         expectReverseMapsAgree(*vtiStatus(intf), *reverse);
         expectHostsAreLearned(*reverse);
         for (char const* source : {"bfd", "lr", "evpn"}) expectSvisAreRequested(source, *vtiStatus(intf));
+        expectGrantsInForceAreServed(*vtiStatus(intf));
+    }
+
+    /// The VLANs and VNIs that the operator or the controller binds, whether a binding stands or not,
+    /// and the VLAN of the MLAG peer link's interface. A dynamic binding gives way to any of them.
+    std::pair<std::set<Bridging::VlanIdOrNone>, std::set<Vxlan::VniOrNone>> explicitClaims(Wirekit::IntfId intf) const {
+        std::set<Bridging::VlanIdOrNone> vlans;
+        if (auto const peerLink = mlagConfig()->localInterface()) vlans.insert(Bridging::vlanOf(*peerLink));
+        std::set<Vxlan::VniOrNone> vnis;
+        if (auto const config = vtiConfig(intf)) {
+            for (auto const& [vlan, vni] : config->vlanToVniMap()) {
+                vlans.insert(vlan);
+                vnis.insert(vni);
+            }
+        }
+        for (auto const& [name, entity] : at<Mdl::Dir>("vxlancontroller/version2/dynVtepConfig")->entityRef()) {
+            auto const source = Mdl::dynamicCast<VxlanController::VtepConfigDirV2>(entity);
+            auto const config = source ? source->vtepConfig(Mdl::concat(intf)) : nullptr;
+            if (!config) continue;
+            for (auto const& [pair, vni] : config->vlanToVniMap()) {
+                vnis.insert(vni);
+                vlans.insert(pair.vlan);
+                auto const port = Wirekit::IntfId::parse(pair.port);
+                auto const switchport = port ? bridgingConfig()->switchIntfConfig(*port) : nullptr;
+                if (switchport) vlans.insert(switchport->switchportModeAndNativeVlan().nativeVlan);
+            }
+        }
+        return {vlans, vnis};
+    }
+
+    // A VNI on two VLANs of the dynamic map is refused on both.
+    void expectGrantsInForceAreServed(Vxlan::VtiStatus const& status) const {
+        auto const requests = at<Bridging::InternalVlanConfigDir>("bridging/input/internalvlan/config");
+        auto const grants = at<Bridging::InternalVlanStatusDir>("bridging/internalvlan/status");
+        auto const [claimedVlans, claimedVnis] = explicitClaims(status.intfId());
+        for (auto const& [vni, svi] : agent().pendingVniMap()->config()) {
+            Bridging::InternalVlanKeySourcePair const request{vni.stringValue(), svi.source()};
+            auto const vlan = grants->status(request);
+            if (!requests->config(request) || vlan.isNone()) continue;
+            if (claimedVlans.contains(vlan) || claimedVnis.contains(vni)) continue;
+            EXPECT_EQ(status.vlanToVniMap(VlanId(vlan)).vni, vni) << "the grant of " << request << " does not carry it";
+            if (!svi.hasSvi) continue;
+            auto const interfaces = at<Interface::VlanIntfConfigDir>("interface/input/dynvlanintf/" + svi.source());
+            EXPECT_TRUE(interfaces->intfConfig(Bridging::sviOf(VlanId(vlan)))) << request << " has no SVI";
+        }
+        std::map<Vxlan::VniOrNone, VlanId> vlanOf;
+        for (auto const& [vlan, binding] : agent().dynVlanToVniMap()->vlanToVniMap()) {
+            auto const [other, isFirst] = vlanOf.emplace(binding.vni, vlan);
+            EXPECT_TRUE(isFirst) << "VNI " << binding.vni << " stands on VLANs " << other->second << " and " << vlan;
+        }
     }
 
     void expectReverseMapsAgree(Vxlan::VtiStatus const& status, Vxlan::VniToVlanMap const& reverse) const {
@@ -150,11 +241,15 @@ private:
 };
 
 TEST_F(Churn, LeavesTheOutputsInAgreement) {
-    runEpisodes(false);
+    runEpisodes(Others::behave);
 }
 
 TEST_F(Churn, WithMeddlingInItsOutputsDoesNotStopTheAgent) {
-    runEpisodes(true);
+    runEpisodes(Others::meddle);
+}
+
+TEST_F(Churn, ServesEveryGrantInForceHoweverLateTheAllocatorAnswers) {
+    runEpisodes(Others::allocateLate);
 }
 
 // In each, a port is local because of a binding that its own request then disturbs.

@@ -124,6 +124,11 @@ bool answerRequests(Bridging::InternalVlanConfigDir const& requests, Bridging::I
     return answered;
 }
 
+std::string grantPath(Bridging::InternalVlanKeySourcePair const& request) {
+    return Mdl::concat("bridging/internalvlan/status/status[{'key': '", request.key, "', 'source': '", request.source,
+                       "'}]");
+}
+
 }  // namespace
 
 Lines linesOf(std::string const& text) {
@@ -161,8 +166,42 @@ void FullSwitchTest::settle() {
     ADD_FAILURE() << "the agent does not come to rest";
 }
 
+void FullSwitchTest::answerLate(std::mt19937& random, std::function<void(std::string const&)> const& apply) {
+    auto const requests = at<Bridging::InternalVlanConfigDir>("bridging/input/internalvlan/config");
+    auto const grants = at<Bridging::InternalVlanStatusDir>("bridging/internalvlan/status");
+    for (auto const& [request, asks] : requests->config()) {
+        if (asks && grants->status(request).isNone())
+            unanswered_.emplace(request.key.stringValue(), request.source.stringValue());
+    }
+    auto const pick = [&](auto const& from) { return *std::next(from.begin(), random() % from.size()); };
+    auto const grant = [&](std::pair<std::string, std::string> const asked) {
+        unanswered_.erase(asked);
+        Bridging::InternalVlanKeySourcePair const request{asked.first, asked.second};
+        auto const vlan = chooseVlan(*requests, *grants, std::atoi(asked.first.c_str()));
+        if (!vlan.isNone() && grants->status(request).isNone())
+            apply(Mdl::concat("set ", grantPath(request), " ", vlan));
+    };
+    if (random() % 2 == 0) {
+        if (unanswered_.empty()) return;
+        auto const asked = pick(unanswered_);
+        grant(asked);
+        auto const sameVni =
+            std::ranges::find_if(unanswered_, [&](auto const& other) { return other.first == asked.first; });
+        if (sameVni != unanswered_.end() && random() % 2 == 0) grant(*sameVni);
+    } else {
+        std::vector<Bridging::InternalVlanKeySourcePair> unwanted;
+        for (auto const& [request, vlan] : grants->status()) {
+            if (!requests->config(request) || vlan.isNone() || !isAllowed(*requests, Bridging::VlanId(vlan))) {
+                unwanted.push_back(request);
+            }
+        }
+        if (!unwanted.empty()) apply("del " + grantPath(pick(unwanted)));
+    }
+}
+
 void FullSwitchTest::bringUp() {
     reset();
+    unanswered_.clear();
     for (std::string const& line : inputs()) script(line);
     script("start");
     settle();

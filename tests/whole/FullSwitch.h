@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <random>
+#include <set>
+
 #include "tests/support/Switch.h"
 
 namespace Testing {
@@ -19,11 +23,19 @@ protected:
 
     /// Runs the loop and answers as the internal-VLAN allocator, until neither has more to do.
     void settle();
+    /// The internal-VLAN allocator's other manner: it answers when it likes, in any order, also a
+    /// request that was withdrawn meanwhile, sometimes two sources of one VNI at once, and withdraws
+    /// late. It grants only what was asked for. Each call gives an answer or none, through `apply`.
+    void answerLate(std::mt19937& random, std::function<void(std::string const&)> const& apply);
     /// A new agent that has settled on `inputs`.
     void bringUp();
 
     /// The lines that only `before` has, marked "-", and those that only `after` has, marked "+".
     static Lines difference(std::string const& before, std::string const& after);
+
+private:
+    /// The requests that were made and have had no grant since.
+    std::set<std::pair<std::string, std::string>> unanswered_;
 };
 
 }  // namespace Testing
