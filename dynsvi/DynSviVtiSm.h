@@ -85,6 +85,8 @@ private:
     Mdl::String8 grantHolder(Vni) const;
     /// Whether the source's request is part of the merged one.
     static bool hasShare(VniSviInfo const&, Mdl::String8 const& source);
+    /// Whether a grant of the source can serve the request: those of its own sources can.
+    static bool mayCarry(VniSviInfo const&, Mdl::String8 const& source);
     void withdrawUnwantedRequests();
     void handleInternalVlanStatus();
     void handleInternalVlanStatus(VlanRequest const&);

@@ -86,6 +86,13 @@ bool DynSviVtiSm::hasShare(VniSviInfo const& svi, Mdl::String8 const& source) {
     return svi.source() == source || (!svi.secondTable.empty() && sourceOf(svi.secondTable) == source);
 }
 
+// A router's port may be served here only while another source binds its VNI, so the router's request
+// is served on that source's VLAN. Were the VNI to move to the router's own grant, the port would go,
+// and with it the request.
+bool DynSviVtiSm::mayCarry(VniSviInfo const& svi, Mdl::String8 const& source) {
+    return hasShare(svi, source) || svi.source() == stringValue(VniSource::lr);
+}
+
 // Also a request that an earlier run left under a source that neither asks for the VNI now nor holds
 // the grant that carries it.
 void DynSviVtiSm::withdrawUnwantedRequests() {
@@ -142,8 +149,6 @@ void DynSviVtiSm::handleGrant(VlanRequest const& request, Vni vni, VlanId grante
     if (VlanIdOrNone const old = shadowIVStatusMap(request); !old.isNone()) {
         MDL_TRACE(9, "Vlan modified for key ", request.key, " source ", request.source, ". Old vlan ", old);
     }
-    // On a secondary, where the grant was in flight when the switch became one, the peer's VLANs count.
-    if (mlagSecondary(mlagStatus())) MDL_TRACE(9, "mlag secondary, grant ", granted, " not used");
     shadowIVStatusMapIs(request, granted);
     serve(vni, &request);
 }

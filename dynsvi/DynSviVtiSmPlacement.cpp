@@ -45,11 +45,12 @@ void DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
     if (!displaced.isNone() && displaced != vni) placeVni(Vni(displaced));
 }
 
-// Best first: the grant of the source in force; that of a source that shares the request; a binding
-// that was adopted; any other grant, which carries the VNI only until one of those comes. A grant of
+// Best first: the VLAN that the VNI stands on, while a source that shares the request holds its grant;
+// the grant of the source in force; that of a source that shares the request; a binding that was
+// adopted; any other grant, which carries the VNI only until one of those comes. A grant of
 // a request that has been withdrawn is about to go, and counts as any other. Among equals the grant
 // that has just come wins, then the VLAN that the VNI stands on. A VLAN that another VNI holds is
-// taken only by a grant that has just come.
+// taken only by a grant that has just come, of a request that is made and ranks above any other.
 DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) const {
     VniSviInfo const svi = pendingVniMap()->config(vni);
     auto const isFree = [&](VlanIdOrNone vlan) {
@@ -66,13 +67,18 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) 
 
     enum Rank { inForce, sharing, adopted, other, none };
     // Lower is better, for the rank and then for the favour.
-    enum Favour { hasArrived, isOwn, neither };
+    enum Favour { isKept, hasArrived, isOwn, neither };
     std::pair best{none, neither};
     Claim chosen;
     VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
     auto const consider = [&](Rank rank, Claim const& claim, bool arrives) {
-        if (claim.vlan.isNone() || (!arrives && !isFree(claim.vlan))) return;
-        std::pair const standing{rank, arrives ? hasArrived : claim.vlan == own ? isOwn : neither};
+        if (claim.vlan.isNone() || (!(arrives && rank != other) && !isFree(claim.vlan))) return;
+        // A change of the request in force moves no VNI off a grant that serves the request still.
+        bool const isKeptVlan = rank == sharing && claim.vlan == own;
+        std::pair const standing{isKeptVlan ? inForce : rank, isKeptVlan          ? isKept
+                                                              : arrives           ? hasArrived
+                                                              : claim.vlan == own ? isOwn
+                                                                                  : neither};
         if (standing < best) {
             best = standing;
             chosen = claim;
@@ -81,14 +87,14 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) 
     for (VlanRequest const& request : requestsOf(vni)) {
         Mdl::String8 const source = request.source.stringValue();
         bool const isMade = internalVlanConfigDir()->config(request);
-        Rank const rank = !isMade ? other : source == svi.source() ? inForce : hasShare(svi, source) ? sharing : other;
+        Rank const rank = !isMade ? other : source == svi.source() ? inForce : mayCarry(svi, source) ? sharing : other;
         consider(rank, {shadowIVStatusMap(request), source}, arrived != nullptr && *arrived == request);
+        // A mark counts while its VLAN carries the VNI, and the entry names the source of that binding.
         if (VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request); !marked.isNone()) {
-            // The entry names the source of the binding that was adopted.
-            VniSourcePair const bound = utils()->hasVlan(VlanId(marked));
             VniSourcePair const mapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked));
-            Mdl::String8 const boundBy = bound.vni == vni ? bound.source : mapped.vni == vni ? mapped.source : source;
-            consider(adopted, {marked, boundBy}, false);
+            VniSourcePair const bound = utils()->hasVlan(VlanId(marked));
+            if (mapped.vni == vni) consider(adopted, {marked, mapped.source}, false);
+            if (bound.vni == vni) consider(adopted, {marked, bound.source}, false);
         }
     }
     return chosen;
@@ -100,7 +106,7 @@ bool DynSviVtiSm::settleRequests(Vni vni) {
     VniSviInfo const svi = pendingVniMap()->config(vni);
     if (!svi || mlagSecondary(mlagStatus()) || hasFixedVlan(vni)) return false;
     Mdl::String8 const holder = grantHolder(vni);
-    bool const staysOnHolder = !holder.empty() && holder != svi.source() && hasShare(svi, holder) &&
+    bool const staysOnHolder = !holder.empty() && holder != svi.source() && mayCarry(svi, holder) &&
                                internalVlanConfigDir()->config(vlanRequest(vni, holder));
     bool changed = withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
     VlanRequest const request = vlanRequest(vni, svi.source());

@@ -80,6 +80,8 @@ TEST_F(Allocation, AStaticBindingTakesOverAndGivesWayAgain) {
     EXPECT_THAT(allocatorInput()->blacklist(), IsEmpty());
 }
 
+// A router's request stays on the VLAN that another source gave its VNI, as a port that exists only
+// while another source binds its VNI must.
 TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
     addPort("10.1.0.1/24", 5000);
     run();
@@ -87,7 +89,9 @@ TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
     run();
     EXPECT_THAT(svis(), ElementsAre("lr Vlan1006 default 10.1.0.1/24"));
     settle();
-    EXPECT_THAT(svis(), ElementsAre("lr Vlan1007 default 10.1.0.1/24"));
+    EXPECT_THAT(svis(), ElementsAre("lr Vlan1006 default 10.1.0.1/24"));
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
 
     router()->ipPortEntryDelAll();
     settle();

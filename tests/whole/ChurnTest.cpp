@@ -190,6 +190,9 @@ private:
             auto const vlan = grants->status(request);
             if (!requests->config(request) || vlan.isNone()) continue;
             if (claimedVlans.contains(vlan) || claimedVnis.contains(vni)) continue;
+            // Of two VNIs that the allocator gives one VLAN, one goes without.
+            auto const isGranted = [&](auto const& grant) { return grant.second == vlan; };
+            if (std::ranges::count_if(grants->status(), isGranted) > 1) continue;
             EXPECT_EQ(status.vlanToVniMap(VlanId(vlan)).vni, vni) << "the grant of " << request << " does not carry it";
             if (!svi.hasSvi) continue;
             auto const interfaces = at<Interface::VlanIntfConfigDir>("interface/input/dynvlanintf/" + svi.source());
@@ -268,6 +271,25 @@ TEST_F(Churn, APortThatDependsOnAnothersBindingComesToRest) {
         settle();
         EXPECT_FALSE(Mdl::ActivityFacility::turn(0.0)) << scene;
     }
+}
+
+// The router's request wins over the RIB's, whose binding alone makes the port local. Served on the
+// router's own VLAN, the port would go again, and the request with it.
+TEST_F(Churn, APortThatDependsOnTheBindingOfARequestThatItBeatsIsServedOnThatVlan) {
+    bringUp();
+    for (std::string const& line : linesOf(R"(set mlag/status/mlagState 0
+                                               set @router/createLocalIpPortsOnly True
+                                               set @rib[5002] {'table': 'evpnrib', 'vni': 5002, 'priority': 2, 'hasSvi': True, 'sviIp': ['2001:db8::1/64']}
+                                               set @router/ipPort[10.2.0.9/24] {'ip': '10.2.0.9/24', 'vni': 5002, 'vtep': '10.0.0.1'})")) {
+        script(withFullPaths(line));
+    }
+    settle();
+    EXPECT_FALSE(Mdl::ActivityFacility::turn(0.0));
+    EXPECT_THAT(value("vxlan/status/vxlanStatus[Vxlan1]/zephiIpPortTable[r1]/ipPortEntry[10.2.0.9/24]"),
+                HasSubstr("'forLocalConfig': True"));
+    EXPECT_EQ(value("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap[1002]"),
+              "{'vni': 5002, 'source': 'evpn'}");
+    EXPECT_EQ(value("ip/input/dynIpConfig/lr/ipIntfConfig[Vlan1002]/virtualAddrWithMask"), "'10.2.0.9/24'");
 }
 
 // A pattern that the host always refused would quietly leave its input untested.
