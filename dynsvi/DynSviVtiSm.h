@@ -93,6 +93,7 @@ private:
     void handleGrant(VlanRequest const&, Vni, Bridging::VlanId granted);
     /// Returns whether the request was a stale one, whose VNI is requested under another source now.
     bool handleWithdrawal(VlanRequest const&, Vni);
+    void endAdoption(Vni, Bridging::VlanIdOrNone);
     void dropVoidMarks(Vni);
 
     // DynSviVtiSmPlacement.cpp

@@ -59,12 +59,7 @@ void DynSviVtiSm::handleBindingLost(VlanId vlan, Vni vni) {
         return;
     }
     dropVoidMarks(vni);
-    // Neither an adopted VLAN nor one that has outlived its grant is placed again.
-    if (reverseDynVlanToVniMap(vni) == vlan && grantHolder(vni).empty()) {
-        for (VlanRequest const& request : requestsOf(vni)) {
-            if (internalVlanConfigDir()->preferred(request) == vlan) internalVlanConfigDir()->preferredDel(request);
-        }
-    }
+    if (reverseDynVlanToVniMap(vni) == vlan && grantHolder(vni).empty()) endAdoption(vni, vlan);
     serve(vni);
 }
 

@@ -162,12 +162,19 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     if (isStale) {
         MDL_TRACE(9, "found VNI in pendingVniMap with different source");
         withdraw(request);
-    } else if (!old.isNone() && internalVlanConfigDir()->preferred(request) == old) {
-        // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
-        internalVlanConfigDir()->preferredDel(request);
+    } else {
+        endAdoption(vni, old);
     }
     serve(vni);
     return isStale;
+}
+
+// An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
+void DynSviVtiSm::endAdoption(Vni vni, VlanIdOrNone vlan) {
+    if (vlan.isNone()) return;
+    for (VlanRequest const& request : requestsOf(vni)) {
+        if (internalVlanConfigDir()->preferred(request) == vlan) internalVlanConfigDir()->preferredDel(request);
+    }
 }
 
 // A preferred VLAN marks an adopted binding. Once that VLAN carries the VNI no more, neither on a VTI
