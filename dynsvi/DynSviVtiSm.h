@@ -79,14 +79,21 @@ private:
     void withdrawAllRequests(Vni);
     /// Withdraws what a VTI's binding by `boundBy` makes needless of the VNI's requests.
     void giveWayTo(Mdl::String8 const& boundBy, Vni, VlanRequest const& request);
-    /// Returns whether it withdrew anything.
-    bool withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
+    void withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
     /// The source whose grant the VNI has in the dynamic map; empty when none has.
     Mdl::String8 grantHolder(Vni) const;
-    /// Whether the source's request is part of the merged one.
-    static bool hasShare(VniSviInfo const&, Mdl::String8 const& source);
-    /// Whether a grant of the source can serve the request: those of its own sources can.
-    static bool mayCarry(VniSviInfo const&, Mdl::String8 const& source);
+    /// The sources of a merged request, and whose grants can serve it.
+    struct Shares {
+        explicit Shares(VniSviInfo const&);
+        /// Those of its own sources can, the one in force and one that shares it.
+        bool carries(Mdl::String8 const& source) const {
+            return !inForce.empty() && (source == inForce || source == sharing || anyCarries);
+        }
+
+        Mdl::String8 inForce;
+        Mdl::String8 sharing;
+        bool anyCarries;
+    };
     void withdrawUnwantedRequests();
     void handleInternalVlanStatus();
     void handleInternalVlanStatus(VlanRequest const&);
@@ -108,8 +115,8 @@ private:
     /// Writes the VNI's one entry of the dynamic map, the one that `chosenVlan` names, and takes it
     /// off any other VLAN.
     void placeVni(Vni, VlanRequest const* arrived = nullptr);
-    Claim chosenVlan(Vni, VlanRequest const* arrived) const;
-    /// Returns whether it changed a request.
+    Claim chosenVlan(Vni, VniSviInfo const&, VlanRequest const* arrived) const;
+    /// Returns whether the VNI may have to be placed anew: it asks for a VLAN that is granted already.
     bool settleRequests(Vni);
     /// Places again the VNIs that hold a grant of a VLAN that has become free.
     void serveGrantsOf(Bridging::VlanIdOrNone, Vni leaving);

@@ -60,16 +60,13 @@ void DynSviVtiSm::giveWayTo(Mdl::String8 const& boundBy, Vni vni, VlanRequest co
     }
 }
 
-bool DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
-    bool withdrew = false;
+void DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
     for (VlanRequest const& request : requestsOf(vni)) {
         Mdl::String8 const source = request.source.stringValue();
-        if (!internalVlanConfigDir()->config(request) || source == needed || source == alsoNeeded) continue;
+        if (source == needed || source == alsoNeeded || !internalVlanConfigDir()->config(request)) continue;
         MDL_TRACE(9, "deleting IVConfig KSP ", request);
         withdraw(request);
-        withdrew = true;
     }
-    return withdrew;
 }
 
 Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
@@ -81,17 +78,13 @@ Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
     return {};
 }
 
-bool DynSviVtiSm::hasShare(VniSviInfo const& svi, Mdl::String8 const& source) {
-    auto const sourceOf = [](Mdl::String8 const& table) { return VniSviInfo{.table = table}.source(); };
-    return svi.source() == source || (!svi.secondTable.empty() && sourceOf(svi.secondTable) == source);
-}
-
-// A router's port may be served here only while another source binds its VNI, so the router's request
-// is served on that source's VLAN. Were the VNI to move to the router's own grant, the port would go,
-// and with it the request.
-bool DynSviVtiSm::mayCarry(VniSviInfo const& svi, Mdl::String8 const& source) {
-    return hasShare(svi, source) || svi.source() == stringValue(VniSource::lr);
-}
+DynSviVtiSm::Shares::Shares(VniSviInfo const& svi)
+    : inForce(svi.source()),
+      sharing(svi.secondTable.empty() ? Mdl::String8() : VniSviInfo{.table = svi.secondTable}.source()),
+      // A router's port may be served here only while another source binds its VNI, so the router's
+      // request is served on that source's VLAN. Were the VNI to move to the router's own grant, the
+      // port would go, and with it the request.
+      anyCarries(inForce == stringValue(VniSource::lr)) {}
 
 // Also a request that an earlier run left under a source that neither asks for the VNI now nor holds
 // the grant that carries it.
@@ -171,7 +164,7 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
 
 // An adoption ends with its VLAN. Its mark would keep the VNI from asking for another.
 void DynSviVtiSm::endAdoption(Vni vni, VlanIdOrNone vlan) {
-    if (vlan.isNone()) return;
+    if (vlan.isNone() || internalVlanConfigDir()->preferred().empty()) return;
     for (VlanRequest const& request : requestsOf(vni)) {
         if (internalVlanConfigDir()->preferred(request) == vlan) internalVlanConfigDir()->preferredDel(request);
     }
@@ -180,6 +173,7 @@ void DynSviVtiSm::endAdoption(Vni vni, VlanIdOrNone vlan) {
 // A preferred VLAN marks an adopted binding. Once that VLAN carries the VNI no more, neither on a VTI
 // nor in the dynamic map, the mark would only keep the VNI from asking for a VLAN of its own.
 void DynSviVtiSm::dropVoidMarks(Vni vni) {
+    if (internalVlanConfigDir()->preferred().empty()) return;
     for (VlanRequest const& request : requestsOf(vni)) {
         VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request);
         if (marked.isNone()) continue;

@@ -12,8 +12,8 @@ namespace Vxlan {
 using Bridging::VlanId;
 using Bridging::VlanIdOrNone;
 
-// A request that is made anew may find its grant standing, which then ranks higher; the VNI moves
-// there, and the requests of the sources that no longer carry it go. Neither step undoes the other.
+// A request that is made anew may find its grant standing, which then ranks higher: the VNI moves
+// there, and the requests of the sources that no longer carry it go.
 void DynSviVtiSm::serve(Vni vni, VlanRequest const* arrived) {
     placeVni(vni, arrived);
     while (settleRequests(vni)) placeVni(vni);
@@ -21,7 +21,7 @@ void DynSviVtiSm::serve(Vni vni, VlanRequest const* arrived) {
 
 // The binding pass refuses a VNI that stands on two VLANs, so the entry is only ever moved.
 void DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
-    Claim const target = chosenVlan(vni, arrived);
+    Claim const target = chosenVlan(vni, pendingVniMap()->config(vni), arrived);
     // Every VLAN that may name the VNI still: the one placed here last, the one that a VTI carries, the
     // one in the pending map's status, and the MLAG peer's.
     VlanIdOrNone const formerVlans[] = {reverseDynVlanToVniMap(vni), utils()->hasVni(vni), pendingVniMap()->status(vni),
@@ -51,8 +51,7 @@ void DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
 // a request that has been withdrawn is about to go, and counts as any other. Among equals the grant
 // that has just come wins, then the VLAN that the VNI stands on. A VLAN that another VNI holds is
 // taken only by a grant that has just come, of a request that is made and ranks above any other.
-DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) const {
-    VniSviInfo const svi = pendingVniMap()->config(vni);
+DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanRequest const* arrived) const {
     auto const isFree = [&](VlanIdOrNone vlan) {
         VniOrNone const holder = dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)).vni;
         return holder.isNone() || holder == vni;
@@ -84,13 +83,21 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) 
             chosen = claim;
         }
     };
+    Shares const shares(svi);
+    bool const hasMarks = !internalVlanConfigDir()->preferred().empty();
     for (VlanRequest const& request : requestsOf(vni)) {
         Mdl::String8 const source = request.source.stringValue();
-        bool const isMade = internalVlanConfigDir()->config(request);
-        Rank const rank = !isMade ? other : source == svi.source() ? inForce : mayCarry(svi, source) ? sharing : other;
-        consider(rank, {shadowIVStatusMap(request), source}, arrived != nullptr && *arrived == request);
+        if (VlanIdOrNone const granted = shadowIVStatusMap(request); !granted.isNone()) {
+            bool const isMade = internalVlanConfigDir()->config(request);
+            Rank const rank = !isMade                    ? other
+                              : source == shares.inForce ? inForce
+                              : shares.carries(source)   ? sharing
+                                                         : other;
+            consider(rank, {granted, source}, arrived != nullptr && *arrived == request);
+        }
         // A mark counts while its VLAN carries the VNI, and the entry names the source of that binding.
-        if (VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request); !marked.isNone()) {
+        if (VlanIdOrNone const marked = hasMarks ? internalVlanConfigDir()->preferred(request) : VlanIdOrNone();
+            !marked.isNone()) {
             VniSourcePair const mapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked));
             VniSourcePair const bound = utils()->hasVlan(VlanId(marked));
             if (mapped.vni == vni) consider(adopted, {marked, mapped.source}, false);
@@ -105,17 +112,17 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VlanRequest const* arrived) 
 bool DynSviVtiSm::settleRequests(Vni vni) {
     VniSviInfo const svi = pendingVniMap()->config(vni);
     if (!svi || mlagSecondary(mlagStatus()) || hasFixedVlan(vni)) return false;
+    Shares const shares(svi);
     Mdl::String8 const holder = grantHolder(vni);
-    bool const staysOnHolder = !holder.empty() && holder != svi.source() && mayCarry(svi, holder) &&
+    bool const staysOnHolder = !holder.empty() && holder != shares.inForce && shares.carries(holder) &&
                                internalVlanConfigDir()->config(vlanRequest(vni, holder));
-    bool changed = withdrawRequestsExcept(vni, staysOnHolder ? holder : svi.source(), holder);
-    VlanRequest const request = vlanRequest(vni, svi.source());
-    if (!staysOnHolder && !stands(request)) {
-        MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
-        internalVlanConfigDir()->configIs(request, true);
-        changed = true;
-    }
-    return changed;
+    // A request that goes lowers the rank of its grant only, which carries the VNI not.
+    withdrawRequestsExcept(vni, staysOnHolder ? holder : shares.inForce, holder);
+    VlanRequest const request = vlanRequest(vni, shares.inForce);
+    if (staysOnHolder || stands(request)) return false;
+    MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
+    internalVlanConfigDir()->configIs(request, true);
+    return !shadowIVStatusMap(request).isNone();
 }
 
 // Two VNIs can be granted one VLAN. The one that held it gives it up, and the other takes it.
