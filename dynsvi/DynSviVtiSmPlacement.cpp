@@ -93,7 +93,9 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
                               : source == shares.inForce ? inForce
                               : shares.carries(source)   ? sharing
                                                          : other;
-            consider(rank, {granted, source}, arrived != nullptr && *arrived == request);
+            // A former source's grant carries the VNI for the request in force, which its binding names.
+            bool const isFormer = !!svi && source != shares.inForce && !shares.carries(source);
+            consider(rank, {granted, isFormer ? shares.inForce : source}, arrived != nullptr && *arrived == request);
         }
         // A mark counts while its VLAN carries the VNI, and the entry names the source of that binding.
         if (VlanIdOrNone const marked = hasMarks ? internalVlanConfigDir()->preferred(request) : VlanIdOrNone();
