@@ -193,12 +193,14 @@ TEST_F(Bindings, AControllersPairMustSuitItsPort) {
     addSwitchport("Ethernet4", SwitchportMode::access);
     bridgingConfig()->vlanConfigIs(1006)->internalIs(true);
     start();
+    // Each row replaces the pair of the row before, and the pass that judges it follows from that: the
+    // pair that goes sets it off, or the one that comes. A name that is no interface, or an MLAG interface
+    // without a member here, sets off none.
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pair);
         controllerConfig()->vlanToVniMapDelAll();
         controllerConfig()->vlanToVniMapIs(c.pair, 100);
         takeLogs();
-        agent().vtiSm()->triggerClock();
         run();
         EXPECT_EQ(bound(), c.bound);
         if (c.log.empty()) {
