@@ -321,6 +321,25 @@ TEST_F(Bindings, AnErrorRecordGoesWithItsConflict) {
     EXPECT_THAT(refused(), IsEmpty());
 }
 
+// Whichever of its three configurations goes, and whether the agent runs or is down meanwhile.
+TEST_F(Bindings, AnErrorRecordGoesWithTheLastVti) {
+    for (char const* const config : {"interface/config/eth/vxlan/vtiConfig", "vxlan/config/vxlanConfig",
+                                     "vxlan/counterconfig/vxlanCounterConfig"}) {
+        for (bool const whileDown : {false, true}) {
+            SCOPED_TRACE(Mdl::concat(config, whileDown ? " while down" : ""));
+            reset();
+            configure();
+            bind({{1, 100}});
+            controllerConfig()->vlanToVniMapIs({"Ethernet1", 10}, 100);
+            start();
+            ASSERT_THAT(refused(), ElementsAre("quarl Ethernet1 10=100"));
+            if (whileDown) crash();
+            script(Mdl::concat("del ", config, "[Vxlan1]", whileDown ? "\nstart" : "", "\nrun"));
+            EXPECT_THAT(refused(), IsEmpty());
+        }
+    }
+}
+
 TEST_F(Bindings, TheBfdVlanAndTheTransitVnisFollowTheController) {
     vtiConfig()->controllerClientModeIs(false);
     bind({{10, 100}, {20, 200}});
