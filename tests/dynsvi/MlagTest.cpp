@@ -85,6 +85,21 @@ TEST_F(MlagPair, APrimaryKeepsAnAdoptedVlanOnlyWhileThePairSharesIt) {
     EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
 }
 
+// The pair stops sharing the VLAN just before the switch becomes primary, under a running agent or
+// while it is down: the VTI still carries the VNI there, but the peer will not.
+TEST_F(MlagPair, ANewPrimaryAdoptsNoVlanThatThePairNoLongerShares) {
+    for (bool const whileDown : {false, true}) {
+        SCOPED_TRACE(whileDown ? "while down" : "while running");
+        startAs(MlagState::secondary);
+        ASSERT_THAT(bindings(), ElementsAre("2000 5000 evpn"));
+        if (whileDown) crash();
+        script(Mdl::concat("del mlag/vxlan/status/sharedDynVlan[2000]\nset mlag/status/mlagState 3",
+                           whileDown ? "\nstart" : "", "\nrun"));
+        EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+        EXPECT_THAT(bindings(), IsEmpty());
+    }
+}
+
 TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
     for (int const granted : {2000, 1006}) {
         for (bool const late : {false, true}) {
