@@ -100,6 +100,28 @@ TEST_F(MlagPair, ANewPrimaryAdoptsNoVlanThatThePairNoLongerShares) {
     }
 }
 
+// The allocator grants the adopted VLAN to another VNI in the same turn as the pair stops sharing it.
+// The VLAN passes straight to that VNI, without a moment unbound.
+TEST_F(MlagPair, TheVniGrantedAnAdoptedVlanKeepsItWhenThePairStopsSharingIt) {
+    startAs(MlagState::secondary);
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    mlagStatus()->mlagStateIs(MlagState::primary);
+    run();
+    ASSERT_THAT(requests(), ElementsAre("6000 evpn", "5000 evpn prefers 2000"));
+    struct BindingSpy : Spy<Vxlan::VtiStatus> {
+        void onVlanToVniMap(Bridging::VlanId const& vlan) override {
+            record(vlan, " ", notifier()->vlanToVniMap(vlan).vni);
+        }
+    };
+    Lines writes;
+    auto const spy = spyOn<BindingSpy>(vtiStatus(), writes);
+    grants()->statusIs({"6000", "evpn"}, 2000);
+    pair()->sharedDynVlanDel(2000);
+    run();
+    EXPECT_THAT(writes, ElementsAre("2000 6000"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
+}
+
 TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
     for (int const granted : {2000, 1006}) {
         for (bool const late : {false, true}) {
