@@ -85,6 +85,43 @@ TEST_F(MlagPair, APrimaryKeepsAnAdoptedVlanOnlyWhileThePairSharesIt) {
     EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
 }
 
+// The pair stops sharing the VLAN just before the switch becomes primary, under a running agent or
+// while it is down: the VTI still carries the VNI there, but the peer will not.
+TEST_F(MlagPair, ANewPrimaryAdoptsNoVlanThatThePairNoLongerShares) {
+    for (bool const whileDown : {false, true}) {
+        SCOPED_TRACE(whileDown ? "while down" : "while running");
+        startAs(MlagState::secondary);
+        ASSERT_THAT(bindings(), ElementsAre("2000 5000 evpn"));
+        if (whileDown) crash();
+        script(Mdl::concat("del mlag/vxlan/status/sharedDynVlan[2000]\nset mlag/status/mlagState 3",
+                           whileDown ? "\nstart" : "", "\nrun"));
+        EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+        EXPECT_THAT(bindings(), IsEmpty());
+    }
+}
+
+// The allocator grants the adopted VLAN to another VNI in the same turn as the pair stops sharing it.
+// The VLAN passes straight to that VNI, without a moment unbound.
+TEST_F(MlagPair, TheVniGrantedAnAdoptedVlanKeepsItWhenThePairStopsSharingIt) {
+    startAs(MlagState::secondary);
+    vtiConfig()->vrfToVniMapIs("blue", 6000);
+    mlagStatus()->mlagStateIs(MlagState::primary);
+    run();
+    ASSERT_THAT(requests(), ElementsAre("6000 evpn", "5000 evpn prefers 2000"));
+    struct BindingSpy : Spy<Vxlan::VtiStatus> {
+        void onVlanToVniMap(Bridging::VlanId const& vlan) override {
+            record(vlan, " ", notifier()->vlanToVniMap(vlan).vni);
+        }
+    };
+    Lines writes;
+    auto const spy = spyOn<BindingSpy>(vtiStatus(), writes);
+    grants()->statusIs({"6000", "evpn"}, 2000);
+    pair()->sharedDynVlanDel(2000);
+    run();
+    EXPECT_THAT(writes, ElementsAre("2000 6000"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
+}
+
 TEST_F(MlagPair, ANewSecondaryEndsUpOnThePeersVlanWhateverItWasGranted) {
     for (int const granted : {2000, 1006}) {
         for (bool const late : {false, true}) {

@@ -193,12 +193,14 @@ TEST_F(Bindings, AControllersPairMustSuitItsPort) {
     addSwitchport("Ethernet4", SwitchportMode::access);
     bridgingConfig()->vlanConfigIs(1006)->internalIs(true);
     start();
+    // Each row replaces the pair of the row before, and the pass that judges it follows from that: the
+    // pair that goes sets it off, or the one that comes. A name that is no interface, or an MLAG interface
+    // without a member here, sets off none.
     for (Case const& c : cases) {
         SCOPED_TRACE(c.pair);
         controllerConfig()->vlanToVniMapDelAll();
         controllerConfig()->vlanToVniMapIs(c.pair, 100);
         takeLogs();
-        agent().vtiSm()->triggerClock();
         run();
         EXPECT_EQ(bound(), c.bound);
         if (c.log.empty()) {
@@ -317,6 +319,25 @@ TEST_F(Bindings, AnErrorRecordGoesWithItsConflict) {
     EXPECT_THAT(refused(), ElementsAre("quarl Ethernet1 20=200"));
     script("del vxlancontroller/version2/dynVtepConfig/quarl\nrun");
     EXPECT_THAT(refused(), IsEmpty());
+}
+
+// Whichever of its three configurations goes, and whether the agent runs or is down meanwhile.
+TEST_F(Bindings, AnErrorRecordGoesWithTheLastVti) {
+    for (char const* const config : {"interface/config/eth/vxlan/vtiConfig", "vxlan/config/vxlanConfig",
+                                     "vxlan/counterconfig/vxlanCounterConfig"}) {
+        for (bool const whileDown : {false, true}) {
+            SCOPED_TRACE(Mdl::concat(config, whileDown ? " while down" : ""));
+            reset();
+            configure();
+            bind({{1, 100}});
+            controllerConfig()->vlanToVniMapIs({"Ethernet1", 10}, 100);
+            start();
+            ASSERT_THAT(refused(), ElementsAre("quarl Ethernet1 10=100"));
+            if (whileDown) crash();
+            script(Mdl::concat("del ", config, "[Vxlan1]", whileDown ? "\nstart" : "", "\nrun"));
+            EXPECT_THAT(refused(), IsEmpty());
+        }
+    }
 }
 
 TEST_F(Bindings, TheBfdVlanAndTheTransitVnisFollowTheController) {
