@@ -341,6 +341,9 @@ std::pair<char const*, char const*> const chosenPairs[] = {
      "set @rib[5002] {'table': 'evpnrib', 'vni': 5002, 'hasSvi': True, 'vrf': 'green'}"},
     // The peer stops sharing a VRF's VLAN, and the switch becomes secondary.
     {"del mlag/vxlan/status/sharedDynVlan[1001]", "set mlag/status/mlagState 4"},
+    // A VRF takes a router port's VNI, which the controller lists no more. Its VLAN stays the router's
+    // grant, since the allocator has no other for the VRF.
+    {"del @sources/quarl", "set @vti/vrfToVniMap[red] 5004"},
 };
 
 TEST_P(Outage, ChosenPairsOfChangesEndAsTheyDoUnderARunningAgent) {
