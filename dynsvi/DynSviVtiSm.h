@@ -82,18 +82,6 @@ private:
     void withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
     /// The source whose grant the VNI has in the dynamic map; empty when none has.
     Mdl::String8 grantHolder(Vni) const;
-    /// The sources of a merged request, and whose grants can serve it.
-    struct Shares {
-        explicit Shares(VniSviInfo const&);
-        /// Those of its own sources can, the one in force and one that shares it.
-        bool carries(Mdl::String8 const& source) const {
-            return !inForce.empty() && (source == inForce || source == sharing || anyCarries);
-        }
-
-        Mdl::String8 inForce;
-        Mdl::String8 sharing;
-        bool anyCarries;
-    };
     void withdrawUnwantedRequests();
     void handleInternalVlanStatus();
     void handleInternalVlanStatus(VlanRequest const&);
@@ -104,6 +92,18 @@ private:
     void dropVoidMarks(Vni);
 
     // DynSviVtiSmPlacement.cpp
+    /// The sources of a merged request, and whose grants can serve it.
+    struct Shares {
+        explicit Shares(VniSviInfo const&);
+        /// Those of its own sources can, the one in force and one that shares it; any can a router's.
+        bool carries(Mdl::String8 const& source) const {
+            return !inForce.empty() && (source == inForce || source == sharing || anyCarries);
+        }
+
+        Mdl::String8 inForce;
+        Mdl::String8 sharing;
+        bool anyCarries;
+    };
     /// A VLAN that may carry a VNI in the dynamic map, and the source that the entry names.
     struct Claim {
         Bridging::VlanIdOrNone vlan;

@@ -78,14 +78,6 @@ Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
     return {};
 }
 
-DynSviVtiSm::Shares::Shares(VniSviInfo const& svi)
-    : inForce(svi.source()),
-      sharing(svi.secondTable.empty() ? Mdl::String8() : VniSviInfo{.table = svi.secondTable}.source()),
-      // A router's port may be served here only while another source binds its VNI, so the router's
-      // request is served on that source's VLAN. Were the VNI to move to the router's own grant, the
-      // port would go, and with it the request.
-      anyCarries(inForce == stringValue(VniSource::lr)) {}
-
 // Also a request that an earlier run left under a source that neither asks for the VNI now nor holds
 // the grant that carries it.
 void DynSviVtiSm::withdrawUnwantedRequests() {

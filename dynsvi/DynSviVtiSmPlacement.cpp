@@ -12,6 +12,14 @@ namespace Vxlan {
 using Bridging::VlanId;
 using Bridging::VlanIdOrNone;
 
+DynSviVtiSm::Shares::Shares(VniSviInfo const& svi)
+    : inForce(svi.source()),
+      sharing(svi.secondTable.empty() ? Mdl::String8() : VniSviInfo{.table = svi.secondTable}.source()),
+      // A router's port may be served here only while another source binds its VNI, so the router's
+      // request is served on that source's VLAN. Were the VNI to move to the router's own grant, the
+      // port would go, and with it the request.
+      anyCarries(inForce == stringValue(VniSource::lr)) {}
+
 // A request that is made anew may find its grant standing, which then ranks higher: the VNI moves
 // there, and the requests of the sources that no longer carry it go.
 void DynSviVtiSm::serve(Vni vni, VlanRequest const* arrived) {
