@@ -104,20 +104,23 @@ private:
         Mdl::String8 sharing;
         bool anyCarries;
     };
-    /// A VLAN that may carry a VNI in the dynamic map, and the source that the entry names.
+    /// A VLAN that may carry a VNI in the dynamic map, the source that the entry names, and the source
+    /// whose grant it is, if it is a grant.
     struct Claim {
         Bridging::VlanIdOrNone vlan;
         Mdl::String8 source;
+        Mdl::String8 grantOf;
     };
     /// Places the VNI, then brings its requests in line with where it stands, until both agree.
     /// `arrived` is a grant that has just come.
     void serve(Vni, VlanRequest const* arrived = nullptr);
     /// Writes the VNI's one entry of the dynamic map, the one that `chosenVlan` names, and takes it
-    /// off any other VLAN.
-    void placeVni(Vni, VlanRequest const* arrived = nullptr);
+    /// off any other VLAN. Returns where the VNI stands now.
+    Claim placeVni(Vni, VlanRequest const* arrived = nullptr);
     Claim chosenVlan(Vni, VniSviInfo const&, VlanRequest const* arrived) const;
-    /// Returns whether the VNI may have to be placed anew: it asks for a VLAN that is granted already.
-    bool settleRequests(Vni);
+    /// `holder` is the source whose grant the VNI stands on. Returns whether the VNI may have to be
+    /// placed anew: it asks for a VLAN that is granted already.
+    bool settleRequests(Vni, Mdl::String8 const& holder);
     /// Places again the VNIs that hold a grant of a VLAN that has become free.
     void serveGrantsOf(Bridging::VlanIdOrNone, Vni leaving);
 

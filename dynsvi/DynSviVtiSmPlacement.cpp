@@ -23,12 +23,11 @@ DynSviVtiSm::Shares::Shares(VniSviInfo const& svi)
 // A request that is made anew may find its grant standing, which then ranks higher: the VNI moves
 // there, and the requests of the sources that no longer carry it go.
 void DynSviVtiSm::serve(Vni vni, VlanRequest const* arrived) {
-    placeVni(vni, arrived);
-    while (settleRequests(vni)) placeVni(vni);
+    for (Claim placed = placeVni(vni, arrived); settleRequests(vni, placed.grantOf);) placed = placeVni(vni);
 }
 
 // The binding pass refuses a VNI that stands on two VLANs, so the entry is only ever moved.
-void DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
+DynSviVtiSm::Claim DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
     Claim const target = chosenVlan(vni, pendingVniMap()->config(vni), arrived);
     // Every VLAN that may name the VNI still: the one placed here last, the one that a VTI carries, the
     // one in the pending map's status, and the MLAG peer's.
@@ -51,6 +50,7 @@ void DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
     }
     // A grant that has just come takes its VLAN from another VNI, which may have another to stand on.
     if (!displaced.isNone() && displaced != vni) placeVni(Vni(displaced));
+    return target;
 }
 
 // Best first: the VLAN that the VNI stands on, while a source that shares the request holds its grant;
@@ -69,7 +69,7 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
         VlanIdOrNone const peer = mlagVxlanStatus()->vniToDynVlanMap(vni);
         if (!svi || peer.isNone() || !mlagVxlanStatus()->sharedDynVlan(VlanId(peer)) || !isFree(peer)) return {};
         MDL_TRACE(8, "found vlan<->vni in mlagVxlanStatus ", peer, "<->", vni);
-        return {peer, svi.source()};
+        return {peer, svi.source(), {}};
     }
 
     enum Rank { inForce, sharing, adopted, other, none };
@@ -103,15 +103,16 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
                                                          : other;
             // A former source's grant carries the VNI for the request in force, which its binding names.
             bool const isFormer = !!svi && source != shares.inForce && !shares.carries(source);
-            consider(rank, {granted, isFormer ? shares.inForce : source}, arrived != nullptr && *arrived == request);
+            consider(rank, {granted, isFormer ? shares.inForce : source, source},
+                     arrived != nullptr && *arrived == request);
         }
         // A mark counts while its VLAN carries the VNI, and the entry names the source of that binding.
         if (VlanIdOrNone const marked = hasMarks ? internalVlanConfigDir()->preferred(request) : VlanIdOrNone();
             !marked.isNone()) {
             VniSourcePair const mapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked));
             VniSourcePair const bound = utils()->hasVlan(VlanId(marked));
-            if (mapped.vni == vni) consider(adopted, {marked, mapped.source}, false);
-            if (bound.vni == vni) consider(adopted, {marked, bound.source}, false);
+            if (mapped.vni == vni) consider(adopted, {marked, mapped.source, {}}, false);
+            if (bound.vni == vni) consider(adopted, {marked, bound.source, {}}, false);
         }
     }
     return chosen;
@@ -119,11 +120,10 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
 
 // Of a VNI's requests those stand that serve it: the one whose grant carries it meanwhile, and the one
 // in force, unless the VNI stays on the grant of a source that shares the request and asks for it still.
-bool DynSviVtiSm::settleRequests(Vni vni) {
+bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder) {
     VniSviInfo const svi = pendingVniMap()->config(vni);
     if (!svi || mlagSecondary(mlagStatus()) || hasFixedVlan(vni)) return false;
     Shares const shares(svi);
-    Mdl::String8 const holder = grantHolder(vni);
     bool const staysOnHolder = !holder.empty() && holder != shares.inForce && shares.carries(holder) &&
                                internalVlanConfigDir()->config(vlanRequest(vni, holder));
     // A request that goes lowers the rank of its grant only, which carries the VNI not.
