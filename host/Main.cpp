@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -32,6 +33,10 @@ bool runScript(std::istream& script, std::string const& name) {
     script.exceptions(std::ios::badbit);
     try {
         bool const allGood = Host::Interpreter().run(script, std::cout, std::cerr);
+        // Standard input reads through the C library, whose stream takes a failed read for the end.
+        if (&script == &std::cin && std::ferror(stdin)) {
+            throw systemError("cannot read " + name, std::error_code(errno, std::generic_category()));
+        }
         if (!std::cout) throw std::runtime_error("cannot write to standard output");
         return allGood;
     } catch (std::ios_base::failure const& error) {
