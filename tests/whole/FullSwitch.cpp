@@ -94,6 +94,12 @@ bool isAllowed(Bridging::InternalVlanConfigDir const& requests, Bridging::VlanId
     return !requests.blacklist(vlan) && (!requests.useWhitelist() || requests.whitelist(vlan));
 }
 
+/// Whether a grant answers a request that stands, with a VLAN that may still be granted.
+bool isWanted(Bridging::InternalVlanConfigDir const& requests, Bridging::InternalVlanKeySourcePair const& request,
+              Bridging::VlanIdOrNone vlan) {
+    return requests.config(request) && !vlan.isNone() && isAllowed(requests, Bridging::VlanId(vlan));
+}
+
 // The choice follows from the VNI, so that it does not depend on the order of the requests.
 Bridging::VlanIdOrNone chooseVlan(Bridging::InternalVlanConfigDir const& requests,
                                   Bridging::InternalVlanStatusDir const& grants, int vni) {
@@ -110,7 +116,7 @@ Bridging::VlanIdOrNone chooseVlan(Bridging::InternalVlanConfigDir const& request
 bool answerRequests(Bridging::InternalVlanConfigDir const& requests, Bridging::InternalVlanStatusDir& grants) {
     bool answered = false;
     for (auto const& [request, vlan] : grants.status()) {
-        if (requests.config(request) && !vlan.isNone() && isAllowed(requests, Bridging::VlanId(vlan))) continue;
+        if (isWanted(requests, request, vlan)) continue;
         grants.statusDel(request);
         answered = true;
     }
@@ -191,9 +197,7 @@ void FullSwitchTest::answerLate(std::mt19937& random, std::function<void(std::st
     } else {
         std::vector<Bridging::InternalVlanKeySourcePair> unwanted;
         for (auto const& [request, vlan] : grants->status()) {
-            if (!requests->config(request) || vlan.isNone() || !isAllowed(*requests, Bridging::VlanId(vlan))) {
-                unwanted.push_back(request);
-            }
+            if (!isWanted(*requests, request, vlan)) unwanted.push_back(request);
         }
         if (!unwanted.empty()) apply("del " + grantPath(pick(unwanted)));
     }
