@@ -18,6 +18,14 @@ bool namesTable(VniSviInfo const& entry, String8 const& table) {
     return entry.table == table || entry.secondTable == table;
 }
 
+// A router's port may be local only through the binding of a request that the router's outranks, and
+// is then served on that request's VLAN. So a router's entry names such a table as it names one that
+// it merged with, and the allocator hears of it when that table stops asking.
+VniSviInfo withOutranked(VniSviInfo entry, String8 const& table) {
+    if (entry.table == stringValue(VniSource::lr) && entry.secondTable.empty()) entry.secondTable = table;
+    return entry;
+}
+
 }  // namespace
 
 VniSviInfo DynSviSm::requestOf(String8 const& table, VniOrNone vni) const {
@@ -129,7 +137,7 @@ VniSviInfo DynSviSm::join(VniSviInfo const& svi, VniSviInfo const& entry) const 
         return mergeOtherTables(svi, entry.vlan);
     }
     MDL_TRACE(6, "existing wins for vni ", svi.vni, " existing source ", entry.source(), " new ", svi.source());
-    return entry;
+    return withOutranked(entry, svi.table);
 }
 
 // Left in, a table's earlier request would outlive its withdrawal and conflict with its own successor.
@@ -169,6 +177,7 @@ VniSviInfo DynSviSm::mergeOtherTables(VniSviInfo lead, VlanIdOrNone vlan, String
         } else {
             MDL_TRACE(6, "ignoring second replacement for vni ", lead.vni, " from table ", table,
                       " instead using table ", entry.table);
+            entry = withOutranked(entry, table);
         }
     }
     return entry;

@@ -71,7 +71,7 @@ void DynSviVtiSm::handlePendingVniMapConfigAdd(Vni vni, VniSviInfo const& svi) {
     if (taken == Taken::none && !secondary) {
         dropVoidMarks(vni);
         // A change of the request in force moves no VNI off a VLAN that serves the request still.
-        // Requests of other sources go once they serve the VNI no more; an earlier run's went at the start.
+        // Requests of other sources go once they serve the VNI no more, those of an earlier run too.
         serve(vni);
     } else {
         placeVni(vni);
@@ -94,7 +94,7 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
 
     MDL_TRACE(9, "found vlanToVni mapping in VtiStatus: ", vlan, "<->", vni, " source ", boundBy);
     if (!isDynamic || mlagSecondary(mlagStatus()) || internalVlanConfigDir()->config(request)) {
-        giveWayTo(boundBy, vni, request);
+        settleRequests(vni, grantHolder(vni), true);
         addPendingStatus(vni, vlan);
         return Taken::asItIs;
     }
@@ -107,6 +107,7 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
     MDL_TRACE(9, "requesting preferred vlan ", vlan);
     internalVlanConfigDir()->preferredIs(request, vlan);
     placeVni(vni);
+    settleRequests(vni, {});
     addPendingStatus(vni, vlan);
     return Taken::adopted;
 }
@@ -116,7 +117,7 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
 void DynSviVtiSm::handlePendingVniMapConfigDel(Vni vni, VniSviInfo const& last) {
     MDL_TRACE(8, "VNI ", vni, " deleted by source ", last.source());
     shadowConfigMapDel(vni);
-    withdrawAllRequests(vni);
+    settleRequests(vni, {});
     placeVni(vni);
     delPendingStatus(vni);
     MDL_TRACE(7, "return");

@@ -77,9 +77,6 @@ private:
     bool hasFixedVlan(Vni) const;
     void withdraw(VlanRequest const&);
     void withdrawAllRequests(Vni);
-    /// Withdraws what a VTI's binding by `boundBy` makes needless of the VNI's requests.
-    void giveWayTo(Mdl::String8 const& boundBy, Vni, VlanRequest const& request);
-    void withdrawRequestsExcept(Vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded);
     /// The source whose grant the VNI has in the dynamic map; empty when none has.
     Mdl::String8 grantHolder(Vni) const;
     void withdrawUnwantedRequests();
@@ -95,14 +92,13 @@ private:
     /// The sources of a merged request, and whose grants can serve it.
     struct Shares {
         explicit Shares(VniSviInfo const&);
-        /// Those of its own sources can, the one in force and one that shares it; any can a router's.
+        /// Those of its own sources can, the one in force and the one that shares it.
         bool carries(Mdl::String8 const& source) const {
-            return !inForce.empty() && (source == inForce || source == sharing || anyCarries);
+            return !inForce.empty() && (source == inForce || source == sharing);
         }
 
         Mdl::String8 inForce;
         Mdl::String8 sharing;
-        bool anyCarries;
     };
     /// A VLAN that may carry a VNI in the dynamic map, the source that the entry names, and the source
     /// whose grant it is, if it is a grant.
@@ -118,9 +114,9 @@ private:
     /// off any other VLAN. Returns where the VNI stands now.
     Claim placeVni(Vni, VlanRequest const* arrived = nullptr);
     Claim chosenVlan(Vni, VniSviInfo const&, VlanRequest const* arrived) const;
-    /// `holder` is the source whose grant the VNI stands on. Returns whether the VNI may have to be
-    /// placed anew: it asks for a VLAN that is granted already.
-    bool settleRequests(Vni, Mdl::String8 const& holder);
+    /// Withdraws the VNI's requests that serve it no more, and makes the one in force where it is
+    /// wanted. `givesWay`: a VTI carries the VNI on another source's dynamic binding, not placed here.
+    bool settleRequests(Vni, Mdl::String8 const& holder, bool givesWay = false);
     /// Places again the VNIs that hold a grant of a VLAN that has become free.
     void serveGrantsOf(Bridging::VlanIdOrNone, Vni leaving);
 

@@ -42,11 +42,12 @@ void DynSviVtiSm::handleBindingAdded(VlanId vlan, Vni vni, Mdl::String8 const& s
     addPendingStatus(vni, vlan);
     if (source == svi.source()) return;
     MDL_TRACE(9, "delete internal VLAN request ");
-    // A VLAN that was placed here follows the VNI's requests already, another kind of binding takes over.
+    // A VLAN that was placed here follows the VNI's requests already; another source's binding is
+    // given way to, and one that no dynamic source made needs no request at all.
     if (reverseDynVlanToVniMap(vni) == vlan) {
         serve(vni);
     } else {
-        giveWayTo(source, vni, vlanRequest(vni, svi.source()));
+        settleRequests(vni, grantHolder(vni), true);
     }
 }
 

@@ -32,9 +32,12 @@ std::optional<Vni> DynSviVtiSm::vniOf(VlanRequest const& request) {
     return std::nullopt;
 }
 
+// The first VTI's binding of the VLAN may be another VNI's, when a second VTI binds this one there.
 bool DynSviVtiSm::hasFixedVlan(Vni vni) const {
     VlanIdOrNone const vlan = utils()->hasVni(vni);
-    return !vlan.isNone() && !isSviSource(utils()->hasVlan(VlanId(vlan)).source);
+    if (vlan.isNone()) return false;
+    VniSourcePair const binding = utils()->hasVlan(VlanId(vlan));
+    return binding.vni == vni && !isSviSource(binding.source);
 }
 
 bool DynSviVtiSm::stands(VlanRequest const& request) const {
@@ -51,24 +54,6 @@ void DynSviVtiSm::withdrawAllRequests(Vni vni) {
     for (VlanRequest const& request : requestsOf(vni)) withdraw(request);
 }
 
-// A binding that no dynamic source made leaves the VNI needing no VLAN of anybody's.
-void DynSviVtiSm::giveWayTo(Mdl::String8 const& boundBy, Vni vni, VlanRequest const& request) {
-    if (isSviSource(boundBy)) {
-        withdraw(request);
-    } else {
-        withdrawAllRequests(vni);
-    }
-}
-
-void DynSviVtiSm::withdrawRequestsExcept(Vni vni, Mdl::String8 const& needed, Mdl::String8 const& alsoNeeded) {
-    for (VlanRequest const& request : requestsOf(vni)) {
-        Mdl::String8 const source = request.source.stringValue();
-        if (source == needed || source == alsoNeeded || !internalVlanConfigDir()->config(request)) continue;
-        MDL_TRACE(9, "deleting IVConfig KSP ", request);
-        withdraw(request);
-    }
-}
-
 Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
     VlanIdOrNone const own = reverseDynVlanToVniMap(vni);
     if (own.isNone()) return {};
@@ -78,16 +63,13 @@ Mdl::String8 DynSviVtiSm::grantHolder(Vni vni) const {
     return {};
 }
 
-// Also a request that an earlier run left under a source that neither asks for the VNI now nor holds
-// the grant that carries it.
+// A request that an earlier run left for a VNI that nobody asks for now, or under a source that makes
+// none. The requests of a pending VNI are settled when the VNI is handled next.
 void DynSviVtiSm::withdrawUnwantedRequests() {
     auto const isUnwanted = [this](VlanRequest const& request) {
         auto const vni = vniOf(request);
         if (!vni) return false;
-        if (VniSviInfo const svi = pendingVniMap()->config(*vni); !!svi) {
-            Mdl::String8 const source = request.source.stringValue();
-            if (source == svi.source() || source == grantHolder(*vni)) return false;
-        }
+        if (!!pendingVniMap()->config(*vni) && std::ranges::count(requestsOf(*vni), request) != 0) return false;
         MDL_TRACE(8, "deleting vni ", *vni, " from internalVlanConfigDir");
         return true;
     };

@@ -14,11 +14,7 @@ using Bridging::VlanIdOrNone;
 
 DynSviVtiSm::Shares::Shares(VniSviInfo const& svi)
     : inForce(svi.source()),
-      sharing(svi.secondTable.empty() ? Mdl::String8() : VniSviInfo{.table = svi.secondTable}.source()),
-      // A router's port may be served here only while another source binds its VNI, so the router's
-      // request is served on that source's VLAN. Were the VNI to move to the router's own grant, the
-      // port would go, and with it the request.
-      anyCarries(inForce == stringValue(VniSource::lr)) {}
+      sharing(svi.secondTable.empty() ? Mdl::String8() : VniSviInfo{.table = svi.secondTable}.source()) {}
 
 // A request that is made anew may find its grant standing, which then ranks higher: the VNI moves
 // there, and the requests of the sources that no longer carry it go.
@@ -118,18 +114,38 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
     return chosen;
 }
 
-// Of a VNI's requests those stand that serve it: the one whose grant carries it meanwhile, and the one
-// in force, unless the VNI stays on the grant of a source that shares the request and asks for it still.
-bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder) {
+// Of a VNI's requests those stand that serve it, as its pending request and its bindings are now:
+// - none while a VTI carries the VNI on a binding that no dynamic source made, which needs no VLAN;
+// - the one in force, unless the VNI stays on the grant of the source that shares the request, or
+//   gives way to a dynamic binding that another source made;
+// - that of the sharing source, while its grant carries the VNI;
+// - that of a former source, while its grant carries the VNI and the source in force has none yet.
+// Which sources ask is the merge's to say, through the pending request; our own requests only tell
+// whether a grant is still wanted. `holder` is the source whose grant the VNI stands on. Returns
+// whether the VNI may have to be placed anew: it asks for a VLAN that is granted already.
+bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder, bool givesWay) {
     VniSviInfo const svi = pendingVniMap()->config(vni);
-    if (!svi || mlagSecondary(mlagStatus()) || hasFixedVlan(vni)) return false;
+    if (mlagSecondary(mlagStatus())) return false;
+    if (!svi || hasFixedVlan(vni)) {
+        withdrawAllRequests(vni);
+        return false;
+    }
     Shares const shares(svi);
-    bool const staysOnHolder = !holder.empty() && holder != shares.inForce && shares.carries(holder) &&
-                               internalVlanConfigDir()->config(vlanRequest(vni, holder));
-    // A request that goes lowers the rank of its grant only, which carries the VNI not.
-    withdrawRequestsExcept(vni, staysOnHolder ? holder : shares.inForce, holder);
     VlanRequest const request = vlanRequest(vni, shares.inForce);
-    if (staysOnHolder || stands(request)) return false;
+    bool const isHeld = !holder.empty() && holder != shares.inForce;
+    bool const staysOnHolder =
+        isHeld && shares.carries(holder) && internalVlanConfigDir()->config(vlanRequest(vni, holder));
+    bool const keepsHolder = isHeld && (shares.carries(holder) || shadowIVStatusMap(request).isNone());
+    bool const wantsOwn = !staysOnHolder && !givesWay;
+    for (VlanRequest const& made : requestsOf(vni)) {
+        Mdl::String8 const source = made.source.stringValue();
+        bool const isWanted = source == shares.inForce ? wantsOwn : keepsHolder && source == holder;
+        // A mark alone is an adoption's, which ends with its VLAN.
+        if (isWanted || !internalVlanConfigDir()->config(made)) continue;
+        MDL_TRACE(9, "deleting IVConfig KSP ", made);
+        withdraw(made);
+    }
+    if (!wantsOwn || stands(request)) return false;
     MDL_TRACE(9, "requesting/updating IVConfig KSP ", request);
     internalVlanConfigDir()->configIs(request, true);
     return !shadowIVStatusMap(request).isNone();

@@ -80,23 +80,64 @@ TEST_F(Allocation, AStaticBindingTakesOverAndGivesWayAgain) {
     EXPECT_THAT(allocatorInput()->blacklist(), IsEmpty());
 }
 
-// A router's request stays on the VLAN that another source gave its VNI, as a port that exists only
-// while another source binds its VNI must.
+// Once the VRF asks no more, the router's request keeps the VRF's VLAN only until its own grant comes.
 TEST_F(Allocation, AVniThatChangesHandsKeepsAnInterfaceAndLeavesNothingBehind) {
     addPort("10.1.0.1/24", 5000);
     run();
     vtiConfig()->vrfToVniMapDelAll();
     run();
     EXPECT_THAT(svis(), ElementsAre("lr Vlan1006 default 10.1.0.1/24"));
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 lr"));
     settle();
-    EXPECT_THAT(svis(), ElementsAre("lr Vlan1006 default 10.1.0.1/24"));
-    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn"));
-    EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+    EXPECT_THAT(svis(), ElementsAre("lr Vlan1007 default 10.1.0.1/24"));
+    EXPECT_THAT(bindings(), ElementsAre("1007 5000 lr"));
+    EXPECT_THAT(requests(), ElementsAre("5000 lr"));
 
     router()->ipPortEntryDelAll();
     settle();
     EXPECT_THAT(requests(), IsEmpty());
     EXPECT_THAT(bindings(), IsEmpty());
+}
+
+// A binding that no dynamic source made needs no VLAN of the allocator's, whatever VLAN it is on: the
+// VRF's own, or another.
+TEST_F(Allocation, ABindingOfTheOperatorOrTheControllerEndsTheRequest) {
+    for (std::string const binding : {"set interface/config/eth/vxlan/vtiConfig[Vxlan1]/vlanToVniMap[1006] 5000",
+                                      "set interface/config/eth/vxlan/vtiConfig[Vxlan1]/vlanToVniMap[30] 5000",
+                                      "set vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]/"
+                                      "vlanToVniMap[{'port': 'Ethernet1', 'vlan': 1006}] 5000"}) {
+        SCOPED_TRACE(binding);
+        SetUp();
+        addSwitchport("Ethernet1", Bridging::SwitchportMode::trunk);
+        controllerConfig();
+        script(binding);
+        settle();
+        EXPECT_THAT(requests(), IsEmpty());
+        EXPECT_THAT(grants()->status(), IsEmpty());
+        EXPECT_THAT(svis(), ElementsAre(HasSubstr("evpn Vlan")));
+        EXPECT_THAT(bindings(), ElementsAre(AllOf(HasSubstr(" 5000"), Not(HasSubstr("evpn")))));
+    }
+}
+
+// A router's port rides on the VLAN that BFD asks for its VNI. When BFD asks no more, its request goes
+// once the router has a VLAN of its own.
+TEST_F(Allocation, ARouterStopsRidingOnAVlanWhoseSourceAsksNoMore) {
+    script("set bridging/hwcapabilities/vxlanBfdSupported True");
+    controllerConfig()->bfdVniIs(6000);
+    settle();
+    addPort("10.6.0.1/24", 6000);
+    settle();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 6000 bfd"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 bfd"));
+
+    controllerConfig()->bfdVniIs(Vxlan::VniOrNone::none);
+    run();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1007 6000 lr"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 bfd", "6000 lr"));
+    settle();
+    EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn", "1008 6000 lr"));
+    EXPECT_THAT(svis(), ElementsAre("evpn Vlan1006 red", "lr Vlan1008 default 10.6.0.1/24"));
+    EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 lr"));
 }
 
 // A change of the request in force moves a VNI only once no source of its VLAN asks for it any more.

@@ -292,6 +292,34 @@ TEST_F(Churn, APortThatDependsOnTheBindingOfARequestThatItBeatsIsServedOnThatVla
     EXPECT_EQ(value("ip/input/dynIpConfig/lr/ipIntfConfig[Vlan1002]/virtualAddrWithMask"), "'10.2.0.9/24'");
 }
 
+// The port is local only while BFD's binding carries its VNI. Once BFD asks for the VNI no more, the
+// port is not local, and nothing stays of what its VNI had.
+TEST_F(Churn, APortThatIsLocalThroughAnothersBindingStopsBeingSoWhenThatSourceStopsAsking) {
+    std::string const port = "vxlan/status/vxlanStatus[Vxlan1]/zephiIpPortTable[r1]/ipPortEntry[10.53.0.1/24]";
+    for (char const* end : {"set @controller/bfdVni 16777216", "del @controller"}) {
+        SCOPED_TRACE(end);
+        bringUp();
+        // Without MLAG, the VNI's VLAN need not be one that the pair shares.
+        script("set mlag/status/mlagState 0");
+        script(withFullPaths("set @router/createLocalIpPortsOnly True"));
+        script(
+            withFullPaths("set @router/ipPort[10.53.0.1/24] {'ip': '10.53.0.1/24', 'vni': 5300, 'vtep': '10.0.0.1'}"));
+        settle();
+        EXPECT_THAT(value(port), HasSubstr("'forLocalConfig': False"));
+        script(withFullPaths("set @controller/bfdVni 5300"));
+        settle();
+        EXPECT_THAT(value(port), HasSubstr("'forLocalConfig': True"));
+        EXPECT_THAT(get("ip/input/dynIpConfig/lr"), HasSubstr("virtualAddrWithMask '10.53.0.1/24'"));
+
+        script(withFullPaths(end));
+        settle();
+        EXPECT_THAT(value(port), HasSubstr("'forLocalConfig': False"));
+        EXPECT_THAT(get("ip/input/dynIpConfig/lr"), Not(HasSubstr("10.53.0.1")));
+        EXPECT_THAT(get("bridging/input/internalvlan/config"), Not(HasSubstr("'5300'")));
+        EXPECT_THAT(get("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap"), Not(HasSubstr("5300")));
+    }
+}
+
 // A pattern that the host always refused would quietly leave its input untested.
 TEST_F(Churn, ReachesEveryInputThatItHasAPatternFor) {
     Changes changes(1);
