@@ -168,6 +168,8 @@ void DynSviSm::MdlVtiStatus::doCleanup() {
         sm().internalVlanConfigDir()->preferredDelAll();
         // Where two VTIs had a VNI on two VLANs, the start spared an SVI that no request owns.
         sm().cleanupStaleSviInput();
+        // The VTIs that remain serve the requests that are still in their tables, as a new one would.
+        if (!sm().vtiStatusDir()->vtiStatus().empty()) sm().handleVniConfigs();
     } else {
         MDL_TRACE(6, "parent uninited, return");
     }

@@ -29,6 +29,17 @@ VniOrNone requestedVni(VniSviConfig const& requests, VrfName const& vrf) {
         .value_or(VniOrNone::none);
 }
 
+// The VTIs share one table of requests, one a VNI. A request of a VRF that one VTI no longer binds
+// passes to a VRF that a VTI that is up still binds to its VNI, whichever VTI that is.
+std::optional<VrfName> boundVrf(VtiSm& supervisor, VniOrNone vni) {
+    for (auto const& [vti, machine] : supervisor.vtiConfigSm()) {
+        auto const& status = machine->vtiStatus();
+        if (!status || !status->isUp()) continue;
+        if (auto const vrf = status->vrfToVniMap().findKey([&](VniOrNone bound) { return bound == vni; })) return vrf;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void VtiConfigSm::handleVrfToVniMap() {
@@ -54,7 +65,7 @@ void VtiConfigSm::handleVrfToVniStatus() {
     MDL_TRACE(8, intfId());
     auto const& requests = vtiSm()->evpnCliVniConfig();
     for (auto const& [vni, request] : requests->vniSviInfo()) {
-        if (vtiStatus()->vrfToVniMap(request.vrf).isNone()) requests->vniSviInfoDel(vni);
+        if (vtiStatus()->vrfToVniMap(request.vrf).isNone()) withdrawRequest(vni);
     }
     for (VrfName const& vrf : vtiStatus()->vrfToVniMap().keys()) handleVrfToVniStatus(vrf);
 }
@@ -72,10 +83,11 @@ void VtiConfigSm::handleVrfToVniStatus(VrfName const& vrf) {
 // VRFs on one VNI share one request, which passes to one that is still bound to it.
 void VtiConfigSm::withdrawRequest(VniOrNone vni) {
     auto const& requests = vtiSm()->evpnCliVniConfig();
-    requests->vniSviInfoDel(vni);
-    if (!vtiStatus()->isUp()) return;
-    auto const heir = vtiStatus()->vrfToVniMap().findKey([&](VniOrNone bound) { return bound == vni; });
-    if (heir) requests->vniSviInfoIs(requestFor(*heir, vni));
+    if (auto const heir = boundVrf(*vtiSm(), vni)) {
+        requests->vniSviInfoIs(requestFor(*heir, vni));
+    } else {
+        requests->vniSviInfoDel(vni);
+    }
 }
 
 }  // namespace Vxlan
