@@ -3,6 +3,7 @@
 #include "Vxlan/Vxlan.h"
 #include "dynsvi/VtiSmUtils.h"
 #include "tests/whole/Changes.h"
+#include "tests/whole/Ends.h"
 
 namespace Testing {
 namespace {
@@ -26,6 +27,233 @@ Lines const sharedClaims{
     "set mlag/status/mlagState 0",
 };
 
+/// The VLAN that a line is about: that of a VLAN interface, a binding, a VLAN set's member; empty for none.
+std::string vlanOfLine(std::string const& line) {
+    static std::regex const vlan(R"(.*(?:\[Vlan|'Vlan|vlanToVniMap\[|/vlans has |trunkAllowedVlans has )(#?\d+).*)");
+    std::smatch m;
+    return std::regex_match(line, m, vlan) ? m.str(1) : "";
+}
+
+/// The VNI that a line is about, in that end: that of its VLAN, or of its request; empty for none.
+std::string vniOfLine(End const& end, std::string const& line) {
+    static std::regex const key(R"(.*\{'key': '(\d+)'.*)");
+    if (std::smatch m; std::regex_match(line, m, key)) return m.str(1);
+    std::string const vlan = vlanOfLine(line);
+    if (vlan.starts_with('#')) return vlan.substr(1);
+    return vlan.empty() ? "" : end.vniOn(vlan);
+}
+
+/// The inputs' values that a pattern finds, of the lines that begin with `start`.
+std::set<std::string> valuesOf(End const& end, std::string const& start, std::regex const& pattern) {
+    std::set<std::string> values;
+    for (std::string const& line : end.lines()) {
+        if (!line.starts_with(start)) continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), pattern), last; it != last; ++it)
+            values.insert((*it)[1]);
+    }
+    return values;
+}
+
+std::set<std::string> servedRouters(End const& end) {
+    return valuesOf(end, "add vxlan/status/vxlanStatus[", std::regex(R"(/zephiIpPortTable\[(\w+)\]$)"));
+}
+
+std::set<std::string> routerVnis(End const& end) {
+    return valuesOf(end, "set vxlancontroller/version2/logicalRouter/", std::regex(R"(/ipPort\[.*'vni': (\d+))"));
+}
+
+std::set<std::string> uplinkVlans(End const& end) {
+    return valuesOf(end, "set vxlancontroller/version2/logicalRouter/", std::regex(R"('vlan': (\d+))"));
+}
+
+/// How many of the sources of requests ask for the VNI, as the inputs say.
+int requesters(End const& end, std::string const& vni) {
+    if (vni.empty()) return 0;
+    auto const asks = [&](std::string const& start, std::regex const& pattern) {
+        return valuesOf(end, start, pattern).contains(vni) ? 1 : 0;
+    };
+    auto const vrfs = std::ranges::count_if(end.lines(), [&](std::string const& line) {
+        return line.starts_with("set interface/status/eth/vxlan/vtiStatus[") &&
+               line.find("/vrfToVniMap[") != std::string::npos && line.ends_with("] " + vni);
+    });
+    return asks("set vxlan/input/vniconfig/IpRib/vniSviInfo[", std::regex(R"(^set \S+\[(\d+)\])")) + int(vrfs) +
+           (routerVnis(end).contains(vni) ? 1 : 0) +
+           asks("set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
+}
+
+/// Where an agent that lived through changes may end otherwise than a fresh start on the same inputs,
+/// whose end a difference marks "+".
+Kept const keptByAFreshStart[] = {
+    {"a dynamic source's VLAN set keeps its trunk group when its last VLAN goes",
+     std::regex(R"(- set bridging/input/dynvlan/vlan/(\w+)/trunkGroup\[\1\] True)"),
+     [](Ends const& ends, std::smatch const& line) { return ends.plus.dynamicVlansOf(line.str(1)).empty(); }},
+    {"an SVI's MTU follows the frame size that the hardware reported when the agent started",
+     std::regex(R"([-+] (set interface/input/dynvlanintf/\w+/intfConfig\[\S+\]/mtu )\d+)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) { return end.has(line.str(1)); });
+     }},
+    {"of the two writers of the controller client's wish for learning, the later stands",
+     std::regex(R"([-+] set vxlan/clientDir/quarl/vxlanDatapathLearning (?:True|False))"),
+     [](Ends const& ends, std::smatch const&) {
+         return ends.both([](End const& end) { return end.has("add vxlan/clientDir/quarl "); });
+     }},
+    {"a VTI that has gone leaves its STP port mode", std::regex(R"(- set stp/portMode/vxlan/portMode\[(\w+)\] 1)"),
+     [](Ends const& ends, std::smatch const& line) { return !ends.plus.serves(line.str(1)); }},
+    {"the bridging input's priority stays once a VTI has set it",
+     std::regex(R"(- set bridging/input/config/vxlan/priority 200|\+ set bridging/input/config/vxlan/priority 0)"),
+     [](Ends const& ends, std::smatch const&) { return !ends.plus.servesAny(); }},
+    {"the records of routers stay as they were when VXLAN became inactive, and a start reports none then",
+     std::regex(R"(- (?:add|set) (interface/status/vxlan/errorStatus/version2/quarl/lRError\[\w+\]))"
+                R"((?:|/lRCreationError '[^']*'|/routerMacError '[^']*'))"),
+     [](Ends const& ends, std::smatch const& line) {
+         return !ends.plus.has(Mdl::concat("add ", line.str(1))) &&
+                ends.minus.has("set interface/status/vxlan/errorStatus/version2/quarl/lRError[") &&
+                std::ranges::any_of(ends.minus.lines(), [](std::string const& l) {
+                    return l.ends_with("/lRCreationError 'VXLAN inactive'");
+                });
+     }},
+    {"the blacklist keeps the entries of a VTI that has gone",
+     std::regex(R"(- set bridging/input/internalvlan/config/blacklist\[(\d+)\] True)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return !ends.either([&](End const& end) { return end.serves("Vxlan1") || !end.vniOn(line.str(1)).empty(); });
+     }},
+    {"a client VTI's flood lists stay as they were when it became a client",
+     std::regex(R"(- (?:add|set) vxlan/status/vxlanStatus\[(\w+)\]/vlanTo(?:VtepList|LearnRestrict)\[.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const client =
+             Mdl::concat("set interface/status/eth/vxlan/vtiStatus[", line.str(1), "]/controllerClientMode True");
+         return ends.both([&](End const& end) { return end.has(client); });
+     }},
+    {"the VRF interface map keeps the entry of a VRF that has lost its VTI, as it was then",
+     std::regex(R"(- set vxlan/vrfToIntfMap/injectIntf\[([^\]]*)\] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return !ends.either(
+             [&](End const& end) { return end.hasVtiStatus(Mdl::concat("vrfToVniMap[", line.str(1), "]")); });
+     }},
+    {"the controller client's entry and the host table's flag stay as they were when the VTI went",
+     std::regex(
+         R"([-+] (?:add|set) vxlan/clientDir/quarl(?: .*|/.*)|[-+] set bridging/l2Rib/inputDir/quarl/initialized .*)"),
+     [](Ends const& ends, std::smatch const&) {
+         return ends.both([](End const& end) {
+             return !end.serves("Vxlan1") && end.has("add vxlan/clientDir/quarl ") ==
+                                                 end.has("set bridging/l2Rib/inputDir/quarl/initialized True");
+         });
+     }},
+    {"the whitelist, which only a primary uses, is brought up to date when the switch becomes primary",
+     std::regex(R"(- set bridging/input/internalvlan/config/whitelist\[\d+\] True)"),
+     [](Ends const& ends, std::smatch const&) {
+         return ends.both(
+             [](End const& end) { return end.has("set bridging/input/internalvlan/config/useWhitelist False"); });
+     }},
+    {"a controller source that goes sets every VTI's ARP source MAC type to 0, whatever another one asks",
+     std::regex(R"(- set (interface/status/eth/vxlan/vtiStatus\[\w+\]/vtepArpSmacType) 0)"),
+     [](Ends const& ends, std::smatch const& line) { return ends.plus.has(Mdl::concat("set ", line.str(1), " ")); }},
+    {"the VTEP status record that BFD makes for a controller's VTEP configuration outlives it",
+     std::regex(R"(- (?:add|set) (vxlan/version2/vtepStatusDir/vtepStatusV2\[([^\]]+)\]).*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return !ends.plus.has(Mdl::concat("add ", line.str(1))) && !ends.plus.serves(line.str(2));
+     }},
+    {"an SVI that several tables or VRFs ask for takes its force and its VRF as their requests came",
+     std::regex(R"([-+] (?:add|set) (?:ip6?/input/dynIpConfig|l3/intf/input/dynL3Config)/(\w+)/\w+\[(Vlan#?\d+)\].*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const svi =
+             Mdl::concat("add interface/input/dynvlanintf/", line.str(1), "/intfConfig[", line.str(2), "]");
+         std::string const vni = vniOfLine(ends.minus, line.str(0));
+         return ends.both([&](End const& end) { return end.has(svi); }) && requesters(ends.plus, vni) > 1;
+     }},
+    {"of requests of equal priority for one VNI, the one that came first leads",
+     std::regex(
+         R"([-+] set bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[\{'key': '(\d+)'.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const key =
+             Mdl::concat("set bridging/input/internalvlan/config/config[{'key': '", line.str(1), "'");
+         auto const requests = [&](End const& end) {
+             return std::ranges::count_if(end.lines(), [&](std::string const& l) { return l.starts_with(key); });
+         };
+         return requesters(ends.plus, line.str(1)) > 1 && ends.both([&](End const& end) { return requests(end) == 1; });
+     }},
+    {"a VNI that no VTI can carry keeps the VLAN that it was placed on, under whichever request got it",
+     std::regex(
+         R"([-+] set bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[\{'key': '(\d+)'.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const key = Mdl::concat("set bridging/internalvlan/status/status[{'key': '", line.str(1), "'");
+         auto const grants = [&](End const& end) {
+             std::set<std::string> vlans;
+             for (std::string const& l : end.lines()) {
+                 if (l.starts_with(key)) vlans.insert(l.substr(l.rfind(' ') + 1));
+             }
+             return vlans;
+         };
+         return ends.both([&](End const& end) { return end.vlansOf(line.str(1)).empty(); }) &&
+                grants(ends.minus).size() == 1 && grants(ends.minus) == grants(ends.plus);
+     }},
+    {"of uplinks that want one VLAN, the one that came first has it",
+     std::regex(R"([-+] set ip/input/dynIpConfig/uplink/ipIntfConfig\[Vlan\d+\]/addrWithMask .*)"),
+     [](Ends const& ends, std::smatch const&) {
+         return ends.either([](End const& end) {
+             return std::ranges::any_of(end.lines(), [](std::string const& l) {
+                 return l.find("/ipUplinkPortError[") != std::string::npos &&
+                        (l.ends_with("'VLAN conflict'") || l.ends_with("'Ambiguous portVlan mapping'"));
+             });
+         });
+     }},
+    {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(R"([-+] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = vniOfLine(ends.minus, line.str(0)).empty() ? vniOfLine(ends.plus, line.str(0))
+                                                                            : vniOfLine(ends.minus, line.str(0));
+         if (vni.empty()) return false;
+         std::map<std::string, int> vnisOn;
+         std::string vlanOfVni;
+         static std::regex const peer(R"(set mlag/vxlan/status/vniToDynVlanMap\[(\d+)\] (\d+))");
+         for (std::string const& l : ends.plus.lines()) {
+             if (std::smatch m; std::regex_match(l, m, peer)) {
+                 ++vnisOn[m.str(2)];
+                 if (m.str(1) == vni) vlanOfVni = m.str(2);
+             }
+         }
+         return !vlanOfVni.empty() && vnisOn[vlanOfVni] > 1;
+     }},
+    {"of several controller sources, the one whose entry came last runs BFD, on its BFD VNI", std::regex(R"([-+] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::regex const source(R"(add vxlancontroller/version2/dynVtepConfig/\w+ VxlanController::VtepConfigDirV2)");
+         auto const isSource = [&](std::string const& l) { return std::regex_match(l, source); };
+         if (std::ranges::count_if(ends.plus.lines(), isSource) < 2) return false;
+         static std::regex const bfdLine(R"(.*(?:/bfd/|'source': 'bfd').*)");
+         auto const bfdVnis =
+             valuesOf(ends.plus, "set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
+         return std::regex_match(line.str(0), bfdLine) || bfdVnis.contains(vniOfLine(ends.minus, line.str(0))) ||
+                bfdVnis.contains(vniOfLine(ends.plus, line.str(0)));
+     }},
+    {"of the controller's routers the one that came first is served, and none while the first in the "
+     "directory is not a router",
+     std::regex(R"([-+] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         if (servedRouters(ends.minus) == servedRouters(ends.plus)) return false;
+         static std::regex const routerLine(R"(.*(?:/lr/|/uplink/|'source': 'lr'|zephiIpPortTable\[).*)");
+         return std::regex_match(line.str(0), routerLine) ||
+                routerVnis(ends.plus).contains(vniOfLine(ends.minus, line.str(0))) ||
+                routerVnis(ends.plus).contains(vniOfLine(ends.plus, line.str(0))) ||
+                uplinkVlans(ends.plus).contains(vlanOfLine(line.str(0)));
+     }},
+};
+
+/// What a fresh start is compared on: how VNIs get their VLANs and interfaces, and what follows from
+/// where a VNI stands, the router's ports and the VRFs' interfaces among it.
+std::regex const comparedOutputs(
+    R"([-+] (?:add|set) (?:bridging/input/internalvlan/config|bridging/internalvlan/status|)"
+    R"(interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap|bridging/input/dynvlan/vlan/(?:bfd|lr|evpn)/|)"
+    R"(bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans|interface/input/dynvlanintf/|)"
+    R"(ip6?/input/dynIpConfig/|l3/intf/input/dynL3Config/|vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry|)"
+    R"(vxlan/vrfToIntfMap/).*)");
+
+/// The differences of a fresh start for which no reason is known.
+Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
+    std::erase_if(differences, [](std::string const& line) { return !std::regex_match(line, comparedOutputs); });
+    differences = unexplained(std::move(differences), ends, keptByAFreshStart);
+    if (differOnlyInHowVlansAreHeld(differences, ends)) return {};
+    return differences;
+}
+
 /// What the switch's other agents and the controller do besides changing the agent's inputs.
 enum class Others {
     behave,
@@ -44,7 +272,9 @@ protected:
         for (unsigned seed = firstSeed; seed < firstSeed + episodes && !HasFailure(); ++seed) {
             // Ahead of the episode, since a crash leaves no chance afterwards.
             std::cout << "CHURN_SEED=" << seed << std::endl;
-            runEpisode(Changes(seed), others);
+            runEpisode(Changes(seed), others, true);
+            // Kept to one VTI, so that it ends as a fresh start does.
+            if (!HasFailure()) runEpisode(Changes(seed), others, false);
         }
         if (HasFailure()) std::cout << "The last episode, from the full switch on:\n" << history_;
     }
@@ -56,9 +286,10 @@ protected:
     }
 
 private:
-    void runEpisode(Changes changes, Others others) {
+    void runEpisode(Changes changes, Others others, bool mayAddVtis) {
         bringUp();
         history_.clear();
+        hadSecondVti_ = false;
         bool const isLate = others == Others::allocateLate;
         if (isLate) {
             for (std::string const& line : sharedClaims) {
@@ -69,7 +300,7 @@ private:
             if (changes.oneIn(150)) {
                 restart(changes);
             } else if (changes.oneIn(100)) {
-                toggleSecondVti(changes);
+                if (mayAddVtis) toggleSecondVti(changes);
             } else if (changes.oneIn(40)) {
                 repair();
             } else if (others == Others::meddle && changes.oneIn(10)) {
@@ -92,11 +323,26 @@ private:
             EXPECT_THAT(takeExceptions(), IsEmpty());
             takeLogs();
         }
-        if (isLate && !HasFailure()) {
+        if (others != Others::meddle && !HasFailure()) {
             history_ += "# settle\n";
             settle();
             expectAgreement();
+            // The agent is made for one VTI: two can undo each other's entries, which one alone
+            // does not show.
+            if (!hadSecondVti_) {
+                history_ += "# a fresh start on the same inputs\n";
+                expectTheEndOfAFreshStart();
+            }
         }
+    }
+
+    /// A new agent on the same inputs alone ends as the one that lived through the episode, apart from
+    /// what is kept on purpose.
+    void expectTheEndOfAFreshStart() {
+        std::string const lived = byWhatVlansCarry(get());
+        std::string const fresh = byWhatVlansCarry(freshStart());
+        Ends const ends{End(lived), End(fresh)};
+        EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
     }
 
     void apply(std::string const& line) {
@@ -126,6 +372,7 @@ private:
         std::string const key = changes.oneIn(2) ? "[Vxlan0]" : "[Vxlan2]";
         std::string const config = withFullPaths("@vtis") + key;
         if (!get(config).empty() || changes.oneIn(2)) return apply("del " + config);
+        hadSecondVti_ = true;
         apply("add vxlan/config/vxlanConfig" + key);
         apply("add vxlan/counterconfig/vxlanCounterConfig" + key);
         apply("add " + config);
@@ -241,6 +488,7 @@ private:
     }
 
     std::string history_;
+    bool hadSecondVti_ = false;
 };
 
 TEST_F(Churn, LeavesTheOutputsInAgreement) {

@@ -1,6 +1,10 @@
 #include "tests/whole/FullSwitch.h"
 
+#include <regex>
 #include <sstream>
+
+#include "agent/MountTable.h"
+#include "tests/whole/Ends.h"
 
 namespace Testing {
 namespace {
@@ -209,6 +213,106 @@ void FullSwitchTest::bringUp() {
     for (std::string const& line : inputs()) script(line);
     script("start");
     settle();
+}
+
+bool FullSwitchTest::isOutput(std::string const& line) {
+    static std::vector<std::regex> const written = [] {
+        // The agent's own entry in the client directory, its host table, and the allocator's answers.
+        std::vector<std::regex> paths{std::regex(R"(vxlan/clientDir/quarl\b.*)"),
+                                      std::regex(R"(bridging/l2Rib/quarl/hostInput\b.*)"),
+                                      std::regex(R"(bridging/internalvlan/status\b.*)")};
+        for (auto const& mount : Vxlan::OvAgent::mountTable()) {
+            std::string const& path = mount.path;
+            if (mount.mode.find('w') == std::string::npos || path == "vxlan/clientDir") continue;
+            std::string pattern = std::regex_replace(path, std::regex(R"([.\[\]])"), R"(\$&)");
+            pattern = std::regex_replace(pattern, std::regex(R"(\*)"), "[^/]*");
+            paths.emplace_back(pattern + (path.ends_with('/') ? ".*" : R"((?:[/\[].*)?)"));
+        }
+        return paths;
+    }();
+    // The path ends at the first blank outside a key.
+    std::size_t const start = line.find(' ') + 1;
+    std::size_t end = start;
+    for (int depth = 0; end < line.size() && (depth > 0 || line[end] != ' '); ++end) {
+        depth += (line[end] == '[') - (line[end] == ']');
+    }
+    std::string const path = line.substr(start, end - start);
+    return std::ranges::any_of(written, [&](std::regex const& pattern) { return std::regex_match(path, pattern); });
+}
+
+std::string FullSwitchTest::freshStart() {
+    Lines inputs = linesOf(get());
+    std::erase_if(inputs, isOutput);
+    reset();
+    unanswered_.clear();
+    for (std::string const& line : inputs) EXPECT_TRUE(attempt(line)) << line;
+    script("start");
+    settle();
+    return get();
+}
+
+namespace {
+
+/// What each VLAN that a dynamic source binds carries, by the name that it is compared with.
+std::map<std::string, std::string> dynamicVlanNames(std::string const& text) {
+    static std::regex const binding(
+        R"(set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[(\d+)\] \{'vni': (\d+), 'source': '(?:bfd|lr|evpn)'\})");
+    std::map<std::string, std::string> names;
+    for (std::string const& line : linesOf(text)) {
+        if (std::smatch m; std::regex_match(line, m, binding)) names.emplace(m[1], "#" + m[2].str());
+    }
+    return names;
+}
+
+template <class Replace>
+std::string replaced(std::string const& text, std::regex const& pattern, Replace const& replacement) {
+    std::string result;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.cbegin(), text.cend(), pattern), end; it != end; ++it) {
+        result.append(last, (*it)[0].first).append(replacement(*it));
+        last = (*it)[0].second;
+    }
+    return result.append(last, text.cend());
+}
+
+// A VLAN is a member of a VLAN set's text, a VLAN interface's number, or a number that is not part of
+// an address or a name. The allocator's lists hold VLANs whatever they carry.
+std::string renamed(std::string const& line, std::map<std::string, std::string> const& names) {
+    static std::regex const lists(R"(set bridging/input/internalvlan/config/(?:blacklist|whitelist)\[.*)");
+    static std::regex const vlanSetText(R"(((?:trunkAllowedVlans|/vlans(?:\[[^\]]*\])?) ')([\d,-]*)')");
+    static std::regex const number(R"((^|[^\w.:/'#-]|Vlan)(\d+)(?=$|[^\w.:/-]))");
+    if (std::regex_match(line, lists)) return line;
+    auto const nameOf = [&](std::string const& vlan) { return names.contains(vlan) ? names.at(vlan) : vlan; };
+    std::string const withSets = replaced(line, vlanSetText, [&](std::smatch const& m) {
+        std::set<std::string> members;
+        for (std::string const& vlan : vlanSet(m[2])) members.insert(nameOf(vlan));
+        std::string text;
+        for (std::string const& member : members) text += (text.empty() ? "" : ",") + member;
+        return m[1].str() + text + "'";
+    });
+    return replaced(withSets, number, [&](std::smatch const& m) { return m[1].str() + nameOf(m[2]); });
+}
+
+}  // namespace
+
+// A VLAN set's text becomes a line a member, so that a VLAN that one end has and the other lacks is a
+// difference of its own.
+std::string FullSwitchTest::byWhatVlansCarry(std::string const& text) {
+    static std::regex const vlanSet(R"((set \S*(?:trunkAllowedVlans|/vlans(?:\[[^\]]*\])?)) '([#\d,]*)')");
+    auto const names = dynamicVlanNames(text);
+    std::string result;
+    for (std::string const& line : linesOf(text)) {
+        std::string const output = isOutput(line) ? renamed(line, names) : line;
+        std::smatch m;
+        if (!isOutput(line) || !std::regex_match(output, m, vlanSet)) {
+            result += output + '\n';
+            continue;
+        }
+        std::istringstream members(m[2]);
+        for (std::string member; std::getline(members, member, ',');)
+            result += Mdl::concat(m.str(1), " has ", member, "\n");
+    }
+    return result;
 }
 
 Lines FullSwitchTest::difference(std::string const& before, std::string const& after) {

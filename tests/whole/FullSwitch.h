@@ -33,6 +33,17 @@ protected:
     /// The lines that only `before` has, marked "-", and those that only `after` has, marked "+".
     static Lines difference(std::string const& before, std::string const& after);
 
+    /// Whether a line of `get` is of what the agent writes, or what the internal-VLAN allocator
+    /// answers it: what a fresh start begins without.
+    static bool isOutput(std::string const& line);
+    /// Starts a new agent on the inputs of this one alone and returns what it settles on. The old one
+    /// is gone then.
+    std::string freshStart();
+    /// What `get` printed, with each VLAN that a dynamic source binds named by the VNI that it
+    /// carries, such as "#5001", in what the agent writes: two agents may well give one VNI different
+    /// VLANs.
+    static std::string byWhatVlansCarry(std::string const& text);
+
 private:
     /// The requests that were made and have had no grant since.
     std::set<std::pair<std::string, std::string>> unanswered_;

@@ -1,11 +1,9 @@
 #include "dynsvi/VtiSmUtils.h"
-#include "tests/whole/FullSwitch.h"
+#include "tests/whole/Ends.h"
 
-#include <map>
 #include <random>
 #include <regex>
 #include <set>
-#include <sstream>
 
 namespace Testing {
 namespace {
@@ -60,104 +58,27 @@ Lines const setups{
     "set @vti/controllerClientMode False; set @vxlan/floodVtepList[10.0.0.2] True",
 };
 
-/// One end of a comparison, as `get` prints it.
-class End {
-public:
-    explicit End(std::string const& text) : lines_(linesOf(text)) {
-        static std::regex const binding(
-            R"(set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[(\d+)\] \{'vni': (\d+), .*)");
-        for (std::string const& line : lines_) {
-            if (std::smatch m; std::regex_match(line, m, binding)) {
-                vniOn_[std::stoi(m[1])] = m[2];
-                vlansOf_[m[2]].insert(std::stoi(m[1]));
-            }
-        }
-    }
-
-    /// Whether a line begins with `start`.
-    bool has(std::string const& start) const {
-        return std::ranges::any_of(lines_, [&](std::string const& line) { return line.starts_with(start); });
-    }
-    /// Whether a line of a VTI's status sets `attribute`, such as "vrfToVniMap[red]".
-    bool hasVtiStatus(std::string const& attribute) const {
-        return std::ranges::any_of(lines_, [&](std::string const& line) {
-            return line.starts_with("set interface/status/eth/vxlan/vtiStatus[") &&
-                   line.find("]/" + attribute + " ") != std::string::npos;
-        });
-    }
-    bool serves(Wirekit::IntfId vti) const {
-        return has(Mdl::concat("add interface/status/eth/vxlan/vtiStatus[", vti, "]"));
-    }
-    bool isLocalPort(std::string const& router, std::string const& ip) const {
-        std::string const entry = Mdl::concat("/zephiIpPortTable[", router, "]/ipPortEntry[", ip, "] ");
-        return std::ranges::any_of(lines_, [&](std::string const& line) {
-            return line.starts_with("set vxlan/status/vxlanStatus[") && line.find(entry) != std::string::npos &&
-                   line.ends_with("'forLocalConfig': True}");
-        });
-    }
-
-    /// The VNI that a VTI binds to the VLAN; empty for none.
-    std::string vniOn(int vlan) const { return vniOn_.contains(vlan) ? vniOn_.at(vlan) : ""; }
-    std::set<int> vlansOf(std::string const& vni) const {
-        return vlansOf_.contains(vni) ? vlansOf_.at(vni) : std::set<int>{};
-    }
-    /// The dynamic VLANs of a source.
-    std::set<int> dynamicVlansOf(std::string const& source) const {
-        std::string const start = "set bridging/input/dynvlan/vlan/" + source + "/vlans '";
-        auto const line = std::ranges::find_if(lines_, [&](std::string const& l) { return l.starts_with(start); });
-        std::set<int> vlans;
-        if (line == lines_.end()) return vlans;
-        std::istringstream ranges(line->substr(start.size(), line->size() - start.size() - 1));
-        for (std::string range; std::getline(ranges, range, ',');) {
-            int const first = std::stoi(range);
-            auto const dash = range.find('-');
-            int const last = dash == std::string::npos ? first : std::stoi(range.substr(dash + 1));
-            for (int vlan = first; vlan <= last; ++vlan) vlans.insert(vlan);
-        }
-        return vlans;
-    }
-
-private:
-    Lines lines_;
-    std::map<int, std::string> vniOn_;
-    std::map<std::string, std::set<int>> vlansOf_;
-};
-
-/// The end under a running agent, whose lines a difference marks "-", and the end after the outage, "+".
-struct Ends {
-    End running, restarted;
-
-    bool either(auto const& holds) const { return holds(running) || holds(restarted); }
-    bool both(auto const& holds) const { return holds(running) && holds(restarted); }
-};
-
-/// Where a start after an outage may end otherwise than a running agent: the lines that show it, and
-/// what the two ends must be for the reason to apply to such a line.
-struct Kept {
-    char const* why;
-    std::regex lines;
-    bool (*applies)(Ends const&, std::smatch const& line);
-};
+/// Where a start after an outage may end otherwise than a running agent, whose end a difference
+/// marks "-"; the restarted one is "+".
 Kept const kept[] = {
     {"a start while VXLAN is inactive reports nothing to the controller of its router",
      std::regex(R"(- (?:add|set) (interface/status/vxlan/errorStatus/version2/quarl/lRError\[\w+\]))"
                 R"((?:|/lRCreationError 'VXLAN inactive'|/routerMacError ''))"),
      [](Ends const& ends, std::smatch const& line) {
-         return ends.running.has(Mdl::concat("set ", line.str(1), "/lRCreationError 'VXLAN inactive'")) &&
-                !ends.restarted.has(Mdl::concat("add ", line.str(1)));
+         return ends.minus.has(Mdl::concat("set ", line.str(1), "/lRCreationError 'VXLAN inactive'")) &&
+                !ends.plus.has(Mdl::concat("add ", line.str(1)));
      }},
     {"a BFD peer that the BFD agent no longer reports keeps its last state",
      std::regex(R"(\+ (set vxlan/version2/vtepStatusDir/vtepStatusV2\[\w+\]/bfdPeerStatus\[([\d.]+)\]) .*)"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const report = Mdl::concat("add bfd/status/peer/peerStatus[{'addr': '", line.str(2), "'");
-         return !ends.running.has(Mdl::concat(line.str(1), " ")) &&
+         return !ends.minus.has(Mdl::concat(line.str(1), " ")) &&
                 !ends.either([&](End const& end) { return end.has(report); });
      }},
     {"the blacklist keeps the entries of a VTI that has gone",
      std::regex(R"([-+] set bridging/input/internalvlan/config/blacklist\[(\d+)\] True)"),
      [](Ends const& ends, std::smatch const& line) {
-         return !ends.either(
-             [&](End const& end) { return end.serves(Switch::vti) || !end.vniOn(std::stoi(line.str(1))).empty(); });
+         return !ends.either([&](End const& end) { return end.serves("Vxlan1") || !end.vniOn(line.str(1)).empty(); });
      }},
     {"the VRF interface map keeps the entry of a VRF that has lost its VTI, as it was then",
      std::regex(R"([-+] set vxlan/vrfToIntfMap/injectIntf\[(\w+)\] .*)"),
@@ -181,8 +102,8 @@ Kept const kept[] = {
          R"([-+] (?:add|set) vxlan/clientDir/quarl(?: .*|/.*)|[-+] set bridging/l2Rib/inputDir/quarl/initialized .*)"),
      [](Ends const& ends, std::smatch const&) {
          return ends.both([](End const& end) {
-             return !end.serves(Switch::vti) && end.has("add vxlan/clientDir/quarl ") ==
-                                                    end.has("set bridging/l2Rib/inputDir/quarl/initialized True");
+             return !end.serves("Vxlan1") && end.has("add vxlan/clientDir/quarl ") ==
+                                                 end.has("set bridging/l2Rib/inputDir/quarl/initialized True");
          });
      }},
     {"the error of a router port that is no longer local stays, with the text reported last",
@@ -200,61 +121,9 @@ Kept const kept[] = {
      }},
 };
 
-/// At a start the agent adopts a dynamic binding that a VTI still carries, with its source, where a
-/// running agent asked for a VLAN and was granted the same one. What tells the two apart is how a VLAN
-/// is held: a request, a grant, the mark of an adopted VLAN, the source whose dynamic VLANs include it,
-/// and the source of the binding. The VLAN and the VNI that it carries are the same in both ends.
-std::regex const request(
-    R"([-+] set bridging/input/internalvlan/config/config\[\{'key': '(\d+)', 'source': '\w*'\}\] True)");
-std::regex const heldVlan(R"([-+] set bridging/(?:input/internalvlan/config/preferred|internalvlan/status/status))"
-                          R"(\[\{'key': '(\d+)', 'source': '\w*'\}\] (\d+))");
-std::regex const dynamicVlans(R"([-+] set bridging/input/dynvlan/vlan/(\w+)/vlans '[\d,-]*')");
-std::regex const dynamicSource(
-    R"((set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[\d+\] \{'vni': \d+, 'source': )'(?:bfd|lr|evpn)'\})");
-
-/// Whether a line is one of how a VLAN is held, for a VLAN that carries the same VNI in both ends.
-bool holdsTheSameVlan(std::string const& line, Ends const& ends) {
-    auto const carries = [&](int vlan, std::string const& vni) {
-        return ends.both([&](End const& end) { return end.vniOn(vlan) == vni; });
-    };
-    std::smatch m;
-    if (std::regex_match(line, m, request)) {
-        std::set<int> const vlans = ends.running.vlansOf(m[1]);
-        return !vlans.empty() && vlans == ends.restarted.vlansOf(m[1]);
-    }
-    if (std::regex_match(line, m, heldVlan)) return carries(std::stoi(m[2]), m[1]);
-    if (std::regex_match(line, m, dynamicVlans)) {
-        std::set<int> const running = ends.running.dynamicVlansOf(m[1]);
-        std::set<int> const restarted = ends.restarted.dynamicVlansOf(m[1]);
-        std::vector<int> moved;
-        std::ranges::set_symmetric_difference(running, restarted, std::back_inserter(moved));
-        return std::ranges::all_of(moved, [&](int vlan) {
-            std::string const vni = ends.running.vniOn(vlan);
-            return !vni.empty() && carries(vlan, vni);
-        });
-    }
-    return false;
-}
-
-/// Whether the differences are only of how the same VLANs are held for the same VNIs.
-bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends) {
-    std::multiset<std::string> removed, added;
-    for (std::string const& line : differences) {
-        if (holdsTheSameVlan(line, ends)) continue;
-        (line.starts_with('-') ? removed : added)
-            .insert(std::regex_replace(line.substr(1), dynamicSource, "$1'dynamic'}"));
-    }
-    return removed == added;
-}
-
 /// The differences that are not kept ones.
 Lines faults(Lines differences, Ends const& ends) {
-    std::erase_if(differences, [&](std::string const& line) {
-        return std::ranges::any_of(kept, [&](Kept const& k) {
-            std::smatch m;
-            return std::regex_match(line, m, k.lines) && k.applies(ends, m);
-        });
-    });
+    differences = unexplained(std::move(differences), ends, kept);
     if (differOnlyInHowVlansAreHeld(differences, ends)) return {};
     return differences;
 }

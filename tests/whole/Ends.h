@@ -1,0 +1,67 @@
+#pragma once
+
+#include <map>
+#include <regex>
+#include <set>
+#include <span>
+
+#include "tests/whole/FullSwitch.h"
+
+namespace Testing {
+
+/// One end of a comparison of two agents, as `get` prints it. A VLAN is a number or, where the two
+/// ends are compared by what their VLANs carry, a name such as "#5001".
+class End {
+public:
+    explicit End(std::string const& text);
+
+    Lines const& lines() const { return lines_; }
+    /// Whether a line begins with `start`.
+    bool has(std::string const& start) const;
+    /// Whether a line of a VTI's status sets `attribute`, such as "vrfToVniMap[red]".
+    bool hasVtiStatus(std::string const& attribute) const;
+    bool serves(std::string const& vti) const;
+    bool servesAny() const { return has("add interface/status/eth/vxlan/vtiStatus["); }
+    bool isLocalPort(std::string const& router, std::string const& ip) const;
+
+    /// The VNI that a VTI binds to the VLAN; empty for none.
+    std::string vniOn(std::string const& vlan) const;
+    std::set<std::string> vlansOf(std::string const& vni) const;
+    /// The dynamic VLANs of a source.
+    std::set<std::string> dynamicVlansOf(std::string const& source) const;
+
+private:
+    Lines lines_;
+    std::map<std::string, std::string> vniOn_;
+    std::map<std::string, std::set<std::string>> vlansOf_;
+};
+
+/// One agent's end, whose lines a difference marks "-", and another's, marked "+".
+struct Ends {
+    End minus, plus;
+
+    bool either(auto const& holds) const { return holds(minus) || holds(plus); }
+    bool both(auto const& holds) const { return holds(minus) && holds(plus); }
+};
+
+/// Where two agents may end otherwise on the same inputs: the lines that show it, and what the two
+/// ends must be for the reason to apply to such a line.
+struct Kept {
+    char const* why;
+    std::regex lines;
+    bool (*applies)(Ends const&, std::smatch const& line);
+};
+
+/// The differences for which none of `kept` gives a reason.
+Lines unexplained(Lines differences, Ends const&, std::span<Kept const> kept);
+
+/// Whether the differences are only of how the same VLANs are held for the same VNIs: a request, a
+/// grant, the mark of an adopted VLAN, the source whose dynamic VLANs include it, and the source of
+/// the binding. An agent that adopts a binding that a VTI still carries holds the VLAN otherwise than
+/// one that asked for it and was granted it.
+bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends);
+
+/// The members of a VLAN set's text, such as "10-12,20".
+std::set<std::string> vlanSet(std::string const& text);
+
+}  // namespace Testing
