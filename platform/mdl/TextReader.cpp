@@ -24,7 +24,7 @@ void TextReader::needString(std::string_view token) {
 
 void TextReader::needEnd() {
     skipBlanks();
-    if (!atEnd()) throwRangeException(concat("junk at column ", position_, " deserializing ", text_));
+    if (!atEnd()) throwRangeException(concat("junk at column ", column(), " deserializing ", text_));
 }
 
 std::string_view TextReader::readWhile(bool (*belongs)(char)) {
@@ -102,7 +102,7 @@ Ptr<PtrInterface> TextReader::readReference() {
 }
 
 void TextReader::fail(std::string_view expected) const {
-    throwRangeException(concat("expected ", expected, " at column ", position_));
+    throwRangeException(concat("expected ", expected, " at column ", column()));
 }
 
 void rethrowFromDeserializeAttr(RangeException const& error, std::string_view attribute) {

@@ -38,6 +38,8 @@ public:
     [[noreturn]] void fail(std::string_view expected) const;
 
 private:
+    /// Where the cursor stands, counted from 1 as editors count.
+    std::size_t column() const { return position_ + 1; }
     char readEscape();
     template <class Number>
     Number readNumber(char const* expected);

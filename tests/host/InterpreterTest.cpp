@@ -79,6 +79,18 @@ TEST_F(HostScript, ABadLineGetsOneReasonAndChangesNothing) {
     }
 }
 
+TEST_F(HostScript, AReasonNamesWhatWasRefusedAndWhere) {
+    std::string const vti = "interface/config/eth/vxlan/vtiConfig[Vxlan1]";
+    std::vector<std::pair<std::string, std::string>> const cases{
+        // Columns count from 1, as an editor's do.
+        {"run now", "junk at column 5 deserializing run now"},
+        {"set " + vti + "/vlanToVniMap[10 1", "expected \"]\" at column 66"},
+    };
+    Host::Interpreter host;
+    host.execute("add " + vti);
+    for (auto const& [line, reason] : cases) EXPECT_EQ(run(host, line).errors, "line 1: " + reason + "\n");
+}
+
 TEST_F(HostScript, AnAbsentEntryPrintsNothingAndCanBeDeleted) {
     Host::Interpreter host;
     for (std::string const path :
