@@ -82,6 +82,8 @@ TEST_F(HostScript, ABadLineGetsOneReasonAndChangesNothing) {
 TEST_F(HostScript, AReasonNamesWhatWasRefusedAndWhere) {
     std::string const vti = "interface/config/eth/vxlan/vtiConfig[Vxlan1]";
     std::vector<std::pair<std::string, std::string>> const cases{
+        {"add " + vti + " Bogus::Type", "unknown type 'Bogus::Type'"},
+        {"add " + vti + " Vxlan::VtiConfig", "the collection entry " + vti + " takes no type"},
         // Columns count from 1, as an editor's do.
         {"run now", "junk at column 5 deserializing run now"},
         {"set " + vti + "/vlanToVniMap[10 1", "expected \"]\" at column 66"},
