@@ -83,9 +83,7 @@ Number TextReader::readNumber(char const* expected) {
 
 long long TextReader::readInteger(long long min, long long max) {
     auto const number = readNumber<long long>("a whole number");
-    if (number < min || number > max) {
-        throwRangeException(concat("number ", number, " is out of range (", min, " to ", max, ")"));
-    }
+    if (number < min || number > max) throwRangeException(outOfRange(number, min, max));
     return number;
 }
 
@@ -103,6 +101,14 @@ Ptr<PtrInterface> TextReader::readReference() {
 
 void TextReader::fail(std::string_view expected) const {
     throwRangeException(concat("expected ", expected, " at column ", column()));
+}
+
+String8 outOfRange(long long number, long long min, long long max) {
+    return concat("number ", number, " is out of range (", min, " to ", max, ")");
+}
+
+String8 tooLong(std::size_t bytes, std::size_t maxBytes) {
+    return concat("a text of ", bytes, " bytes is too long (at most ", maxBytes, ")");
 }
 
 void rethrowFromDeserializeAttr(RangeException const& error, std::string_view attribute) {

@@ -49,6 +49,11 @@ private:
     Resolver resolver_;
 };
 
+/// The refusal of a number outside its bounds: "number 5000 is out of range (1 to 4094)".
+String8 outOfRange(long long number, long long min, long long max);
+/// The refusal of a text longer than its limit: "a text of 11 bytes is too long (at most 10)".
+String8 tooLong(std::size_t bytes, std::size_t maxBytes);
+
 [[noreturn]] void rethrowFromDeserializeAttr(RangeException const&, std::string_view attribute);
 
 }  // namespace Mdl
