@@ -29,6 +29,16 @@ Mdl::String8 readRest(Mdl::TextReader& reader) {
     return Mdl::String8(reader.readWhile([](char) { return true; }));
 }
 
+/// The model type that ends an `add` line; null when the line gives none.
+Mdl::Type const* readModelType(Mdl::TextReader& reader) {
+    auto const name = readWord(reader);
+    reader.needEnd();
+    if (name.empty()) return nullptr;
+    Mdl::Type const* const type = Mdl::findType(name);
+    if (!type || !type->isModel) refuse("unknown type ", Mdl::quote(name));
+    return type;
+}
+
 void trace(Mdl::TextReader& reader) {
     auto const facility = readWord(reader);
     Mdl::TraceHandle* const handle = Mdl::findTraceHandle(facility);
@@ -98,16 +108,14 @@ void Interpreter::add(Mdl::TextReader& reader) {
     if (place.kind == Place::Kind::dirEntry) return addToDirectory(place, reader);
     if (place.attribute->kind != Kind::entities) refuse(place.text, " holds no entity: use set");
     if (place.kind != Place::Kind::keyedEntry) refuse(place.text, " needs a key");
+    if (readModelType(reader)) refuse("the collection entry ", place.text, " takes no type");
     if (!place.owner) refuse("no entity at ", place.missing);
     place.attribute->store(*place.owner, place.key, reader);
 }
 
 void Interpreter::addToDirectory(Place const& place, Mdl::TextReader& reader) {
-    auto const typeName = readWord(reader);
-    reader.needEnd();
-    if (typeName.empty()) refuse("the directory entry ", place.text, " needs a type");
-    Mdl::Type const* const type = Mdl::findType(typeName);
-    if (!type || !type->isModel) refuse("unknown type ", Mdl::quote(typeName));
+    Mdl::Type const* const type = readModelType(reader);
+    if (!type) refuse("the directory entry ", place.text, " needs a type");
     if (place.entity) {
         Mdl::Entity const& existing = *place.entity;
         if (existing.fwkType() != type) refuse(place.text, " exists as ", Mdl::typeName(typeid(existing)));

@@ -27,7 +27,34 @@ template <class T>
 concept WrappedText = !WrappedNumber<T> && requires(T const& text) { text.stringValue(); };
 template <class T>
 concept ValueType = requires { typename T::MdlValue; };
+/// A number with bounds of its own, such as a `Bounded`.
+template <class T>
+concept BoundedNumber = WrappedNumber<T> && requires { T::allows(0); };
+/// A text with a limit on its length, such as a `BoundedText`.
+template <class T>
+concept LimitedText = requires { T::maxBytes; };
 // clang-format on
+
+/// A `T` made from what was read. Where `T` refuses it, the reason names what was refused and the
+/// bounds, and then gives the type's own reason, which may name neither.
+template <class T, class Given>
+T admit(Given const& given) {
+    if constexpr (BoundedNumber<T> || LimitedText<T>) {
+        try {
+            return T(given);
+        } catch (RangeException const& error) {
+            String8 refused;
+            if constexpr (BoundedNumber<T>) {
+                refused = outOfRange(given, T::min, T::max);
+            } else {
+                refused = tooLong(given.size(), T::maxBytes);
+            }
+            throwRangeException(refused + ": " + error.what());
+        }
+    } else {
+        return T(given);
+    }
+}
 
 /// Specialised below for each kind of value, with `write` and `read`.
 template <class T>
@@ -96,8 +123,8 @@ struct Text<T> {
     static String8 write(T value, Form) { return std::to_string(value.value()); }
     static T read(TextReader& reader) {
         // Read wide, so that the type's own refusal is the one reported.
-        if constexpr (requires { T::allows(0); }) {
-            return T(Text<long long>::read(reader));
+        if constexpr (BoundedNumber<T>) {
+            return admit<T>(Text<long long>::read(reader));
         } else {
             return T(Text<typename T::Rep>::read(reader));
         }
@@ -113,7 +140,7 @@ struct Text<String8> {
 template <WrappedText T>
 struct Text<T> {
     static String8 write(T const& value, Form) { return quote(value.stringValue()); }
-    static T read(TextReader& reader) { return T(reader.readQuoted()); }
+    static T read(TextReader& reader) { return admit<T>(reader.readQuoted()); }
 };
 
 template <class T>
@@ -219,7 +246,7 @@ String8 keyToText(Key const& key) {
 template <class Key>
 Key readKey(TextReader& reader) {
     if constexpr (PlainText<Key> || WrappedText<Key>) {
-        if (isBareKeyChar(reader.peek())) return Key(String8(reader.readWhile(isBareKeyChar)));
+        if (isBareKeyChar(reader.peek())) return admit<Key>(String8(reader.readWhile(isBareKeyChar)));
     }
     return Text<Key>::read(reader);
 }

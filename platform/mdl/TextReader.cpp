@@ -24,7 +24,7 @@ void TextReader::needString(std::string_view token) {
 
 void TextReader::needEnd() {
     skipBlanks();
-    if (!atEnd()) throwRangeException(concat("junk at column ", position_, " deserializing ", text_));
+    if (!atEnd()) throwRangeException(concat("junk at column ", column(), " deserializing ", text_));
 }
 
 std::string_view TextReader::readWhile(bool (*belongs)(char)) {
@@ -83,9 +83,7 @@ Number TextReader::readNumber(char const* expected) {
 
 long long TextReader::readInteger(long long min, long long max) {
     auto const number = readNumber<long long>("a whole number");
-    if (number < min || number > max) {
-        throwRangeException(concat("number ", number, " is out of range (", min, " to ", max, ")"));
-    }
+    if (number < min || number > max) throwRangeException(outOfRange(number, min, max));
     return number;
 }
 
@@ -102,7 +100,15 @@ Ptr<PtrInterface> TextReader::readReference() {
 }
 
 void TextReader::fail(std::string_view expected) const {
-    throwRangeException(concat("expected ", expected, " at column ", position_));
+    throwRangeException(concat("expected ", expected, " at column ", column()));
+}
+
+String8 outOfRange(long long number, long long min, long long max) {
+    return concat("number ", number, " is out of range (", min, " to ", max, ")");
+}
+
+String8 tooLong(std::size_t bytes, std::size_t maxBytes) {
+    return concat("a text of ", bytes, " bytes is too long (at most ", maxBytes, ")");
 }
 
 void rethrowFromDeserializeAttr(RangeException const& error, std::string_view attribute) {

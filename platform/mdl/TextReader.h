@@ -38,6 +38,8 @@ public:
     [[noreturn]] void fail(std::string_view expected) const;
 
 private:
+    /// Where the cursor stands, counted from 1 as editors count.
+    std::size_t column() const { return position_ + 1; }
     char readEscape();
     template <class Number>
     Number readNumber(char const* expected);
@@ -46,6 +48,11 @@ private:
     std::size_t position_ = 0;
     Resolver resolver_;
 };
+
+/// The refusal of a number outside its bounds: "number 5000 is out of range (1 to 4094)".
+String8 outOfRange(long long number, long long min, long long max);
+/// The refusal of a text longer than its limit: "a text of 11 bytes is too long (at most 10)".
+String8 tooLong(std::size_t bytes, std::size_t maxBytes);
 
 [[noreturn]] void rethrowFromDeserializeAttr(RangeException const&, std::string_view attribute);
 

@@ -79,6 +79,34 @@ TEST_F(HostScript, ABadLineGetsOneReasonAndChangesNothing) {
     }
 }
 
+TEST_F(HostScript, AReasonNamesWhatWasRefusedAndWhere) {
+    std::string const vti = "interface/config/eth/vxlan/vtiConfig[Vxlan1]";
+    std::string const vtep = "vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]";
+    std::vector<std::pair<std::string, std::string>> const cases{
+        {"add " + vti + " Bogus::Type", "unknown type 'Bogus::Type'"},
+        {"add " + vti + " Vxlan::VtiConfig", "the collection entry " + vti + " takes no type"},
+        // A bounded value's refusal gives the value and the bounds before the type's own reason.
+        {"set " + vti + "/vlanToVniMap[4095] 1",
+         "number 4095 is out of range (1 to 4094): VlanId::value < 1 or > 4094 not allowed"},
+        {"set " + vti + "/vlanToVniMap[10] 16777217",
+         "number 16777217 is out of range (0 to 16777216): VniOrNone::value < 0 or > 16777216 not allowed"},
+        {"set " + vtep + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 20}] 16777216",
+         "number 16777216 is out of range (0 to 16777215): Vni::value < Vni::min or > Vni::max not allowed"},
+        {"set " + vtep + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 4095}] 1",
+         "in attribute vlan: number 4095 is out of range (0 to 4094): VlanIdOrNone::value > 4094 not allowed"},
+        {"set " + vti + "/vrfToVniMap[" + std::string(101, 'v') + "] 1",
+         "a text of 101 bytes is too long (at most 100): VrfName::bytes > 100 not allowed"},
+        // Columns count from 1, as an editor's do.
+        {"run now", "junk at column 5 deserializing run now"},
+        {"set " + vti + "/vlanToVniMap[10 1", "expected \"]\" at column 66"},
+    };
+    Host::Interpreter host;
+    host.execute("add " + vti);
+    host.execute("add vxlancontroller/version2/dynVtepConfig/quarl VxlanController::VtepConfigDirV2");
+    host.execute("add " + vtep);
+    for (auto const& [line, reason] : cases) EXPECT_EQ(run(host, line).errors, "line 1: " + reason + "\n");
+}
+
 TEST_F(HostScript, AnAbsentEntryPrintsNothingAndCanBeDeleted) {
     Host::Interpreter host;
     for (std::string const path :
