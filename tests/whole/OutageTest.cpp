@@ -37,6 +37,7 @@ constexpr char const* changeScript = R"(
     set @vti/vlanToVniMap[10] 10011
     set @vti/vlanToVniMap[11] 5001
     set @vti/vrfToVniMap[red] 5004
+    set @vti/vrfToVniMap[green] 10010
     set @vxlan/vniIpAccessGroup[10010] 'staff'
     set @rib[5002] {'table': 'evpnrib', 'vni': 5002, 'hasSvi': True, 'vrf': 'green'}
 
