@@ -80,6 +80,10 @@ void VtiConfigSm::doPrepareToDie() {
     MDL_TRACE(8, intfId());
     initializedIs(false);
     vtiSm()->evpnCliVniConfig()->vniSviInfoDelAll();
+    // The requests of the VTIs that remain were among them.
+    for (auto const& [vti, machine] : vtiSm()->vtiConfigSm()) {
+        if (vti != intfId() && machine->initialized()) machine->handleVrfToVniStatus();
+    }
     vtiSm()->deleteOutputs(intfId());
 }
 

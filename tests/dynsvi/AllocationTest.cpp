@@ -263,6 +263,23 @@ TEST_F(Allocation, TheEndOfOneBindingHidesNoOther) {
     EXPECT_EQ(vlanOf(0), 10);
 }
 
+// The VTIs share one table of VRF requests and one pending map. A second VTI that comes and goes,
+// also one that maps the same VRF, leaves the first one's VRFs served.
+TEST_F(Allocation, AVtiThatComesAndGoesLeavesTheOthersVrfsServed) {
+    rib()->vniSviInfoIs(ribRequest(6000, "blue"));
+    settle();
+    for (bool const mapsRed : {false, true}) {
+        SCOPED_TRACE(mapsRed);
+        auto const second = addVti("Vxlan2");
+        if (mapsRed) second->vrfToVniMapIs("red", 5000);
+        settle();
+        script("del interface/config/eth/vxlan/vtiConfig[Vxlan2]");
+        settle();
+        EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
+        EXPECT_THAT(svis(), ElementsAre(HasSubstr(" red"), HasSubstr(" blue")));
+    }
+}
+
 using SviRestart = Allocation;
 
 TEST_F(SviRestart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {

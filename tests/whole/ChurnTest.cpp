@@ -27,6 +27,17 @@ Lines const sharedClaims{
     "set mlag/status/mlagState 0",
 };
 
+/// Lines with which a source asks for a VNI on a VLAN that another source's request holds: a router
+/// port on BFD's VNI and on a VRF's, the first local only through their bindings, and the operator's
+/// binding of the VRF's VNI on its granted VLAN. An episode that ends with a fresh start begins with
+/// some, so that its changes can take the other source away.
+Lines const ridingClaims{
+    "set @router/ipPort[10.3.0.1/24] {'ip': '10.3.0.1/24', 'vni': 5003, 'vtep': '10.0.0.1'}",
+    "set @router/ipPort[10.1.0.1/24] {'ip': '10.1.0.1/24', 'vni': 5001, 'vtep': '10.0.0.1'}",
+    "set @router/createLocalIpPortsOnly True",
+    "set @vti/vlanToVniMap[1001] 5001",
+};
+
 /// The VLAN that a line is about: that of a VLAN interface, a binding, a VLAN set's member; empty for none.
 std::string vlanOfLine(std::string const& line) {
     static std::regex const vlan(R"(.*(?:\[Vlan|'Vlan|vlanToVniMap\[|/vlans has |trunkAllowedVlans has )(#?\d+).*)");
@@ -36,7 +47,7 @@ std::string vlanOfLine(std::string const& line) {
 
 /// The VNI that a line is about, in that end: that of its VLAN, or of its request; empty for none.
 std::string vniOfLine(End const& end, std::string const& line) {
-    static std::regex const key(R"(.*\{'key': '(\d+)'.*)");
+    static std::regex const key(R"(.*(?:\{'key': '|/ipPortEntry\[.*'vni': )(\d+).*)");
     if (std::smatch m; std::regex_match(line, m, key)) return m.str(1);
     std::string const vlan = vlanOfLine(line);
     if (vlan.starts_with('#')) return vlan.substr(1);
@@ -64,6 +75,35 @@ std::set<std::string> routerVnis(End const& end) {
 
 std::set<std::string> uplinkVlans(End const& end) {
     return valuesOf(end, "set vxlancontroller/version2/logicalRouter/", std::regex(R"('vlan': (\d+))"));
+}
+
+/// Whether the VTIs carry the VNI on a binding of a dynamic source, which needs a VLAN of the
+/// allocator's.
+bool isDynamic(End const& end, std::string const& vni) {
+    std::regex const binding(
+        Mdl::concat(R"(set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[#?\d+\] \{'vni': )", vni,
+                    R"(, 'source': '(\w*)'\})"));
+    bool any = false;
+    for (std::string const& line : end.lines()) {
+        std::smatch m;
+        if (!std::regex_match(line, m, binding)) continue;
+        if (m.str(1) != "bfd" && m.str(1) != "lr" && m.str(1) != "evpn") return false;
+        any = true;
+    }
+    return any;
+}
+
+/// Whether a source asks for the VNI, as the inputs say.
+bool asks(End const& end, std::string const& source, std::string const& vni) {
+    auto const has = [&](std::string const& start, std::regex const& pattern) {
+        return valuesOf(end, start, pattern).contains(vni);
+    };
+    if (source == "evpn") {
+        return has("set vxlan/input/vniconfig/IpRib/vniSviInfo[", std::regex(R"(^set \S+\[(\d+)\])")) ||
+               has("set interface/status/eth/vxlan/vtiStatus[", std::regex(R"(/vrfToVniMap\[.*\] (\d+)$)"));
+    }
+    if (source == "lr") return routerVnis(end).contains(vni);
+    return source == "bfd" && has("set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
 }
 
 /// How many of the sources of requests ask for the VNI, as the inputs say.
@@ -153,13 +193,18 @@ Kept const keptByAFreshStart[] = {
      [](Ends const& ends, std::smatch const& line) {
          return !ends.plus.has(Mdl::concat("add ", line.str(1))) && !ends.plus.serves(line.str(2));
      }},
-    {"an SVI that several tables or VRFs ask for takes its force and its VRF as their requests came",
-     std::regex(R"([-+] (?:add|set) (?:ip6?/input/dynIpConfig|l3/intf/input/dynL3Config)/(\w+)/\w+\[(Vlan#?\d+)\].*)"),
+    {"an SVI that several tables or VRFs ask for is that of the one that leads, with the force and VRF of "
+     "the order in which they came",
+     std::regex(R"([-+] (?:add|set) (?:interface/input/dynvlanintf|ip6?/input/dynIpConfig|l3/intf/input/dynL3Config)/)"
+                R"(\w+/\w+\[(Vlan#?\d+)\].*)"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const svi =
-             Mdl::concat("add interface/input/dynvlanintf/", line.str(1), "/intfConfig[", line.str(2), "]");
-         std::string const vni = vniOfLine(ends.minus, line.str(0));
-         return ends.both([&](End const& end) { return end.has(svi); }) && requesters(ends.plus, vni) > 1;
+         std::string const svi = Mdl::concat("/intfConfig[", line.str(1), "]");
+         auto const hasSvi = [&](End const& end) {
+             return std::ranges::any_of(end.lines(), [&](std::string const& l) {
+                 return l.starts_with("add interface/input/dynvlanintf/") && l.ends_with(svi);
+             });
+         };
+         return ends.both(hasSvi) && requesters(ends.plus, vniOfLine(ends.minus, line.str(0))) > 1;
      }},
     {"of requests of equal priority for one VNI, the one that came first leads",
      std::regex(
@@ -187,6 +232,75 @@ Kept const keptByAFreshStart[] = {
          return ends.both([&](End const& end) { return end.vlansOf(line.str(1)).empty(); }) &&
                 grants(ends.minus).size() == 1 && grants(ends.minus) == grants(ends.plus);
      }},
+    {"a VNI whose request passes to a source that the allocator gives nothing stays on the former grant, "
+     "and a router port on it keeps its locality",
+     std::regex(R"([-+] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         static std::regex const held(
+             R"([-+] set (?:bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[|)"
+             R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[).*)");
+         std::string const vni = vniOfLine(ends.minus, line.str(0));
+         if (vni.empty() || !std::regex_match(line.str(0), held)) return false;
+         std::regex const grant(Mdl::concat(R"(set bridging/internalvlan/status/status\[\{'key': ')", vni,
+                                            R"(', 'source': '(\w+)'\}\] (\S+))"));
+         auto const grants = [&](End const& end) {
+             std::map<std::string, std::string> vlanOf;
+             for (std::string const& l : end.lines()) {
+                 if (std::smatch m; std::regex_match(l, m, grant)) vlanOf[m.str(1)] = m.str(2);
+             }
+             return vlanOf;
+         };
+         auto const lived = grants(ends.minus);
+         auto const fresh = grants(ends.plus);
+         if (lived.size() != 1 || fresh.size() != 1 || lived.begin()->second != fresh.begin()->second) return false;
+         std::string const former = lived.begin()->first;
+         std::string const inForce = fresh.begin()->first;
+         // A router asks only for the VNIs of its local ports.
+         auto const hasLocalPort = [&](End const& end) {
+             return std::ranges::any_of(end.lines(), [&](std::string const& l) {
+                 return l.find("/ipPortEntry[") != std::string::npos &&
+                        l.find(Mdl::concat("'vni': ", vni, ",")) != std::string::npos &&
+                        l.ends_with("'forLocalConfig': True}");
+             });
+         };
+         bool const formerAsks = former == "lr" ? hasLocalPort(ends.minus) : asks(ends.plus, former, vni);
+         return !formerAsks && asks(ends.plus, inForce, vni) &&
+                ends.minus.has(Mdl::concat("set bridging/input/internalvlan/config/config[{'key': '", vni,
+                                           "', 'source': '", inForce, "'}] True"));
+     }},
+    {"a fresh start takes the VLAN that the allocator gives it now, which need not be one that a VTI can carry",
+     std::regex(R"([-+] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = vniOfLine(ends.minus, line.str(0));
+         return !vni.empty() && !ends.minus.vlansOf(vni).empty() && ends.plus.vlansOf(vni).empty() &&
+                ends.plus.has(Mdl::concat("set bridging/internalvlan/status/status[{'key': '", vni, "'"));
+     }},
+    {"of two VNIs that the allocator gives one VLAN, the one that has it first keeps it", std::regex(R"([-+] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = vniOfLine(ends.minus, line.str(0));
+         if (vni.empty()) return false;
+         std::regex const grant(R"(set bridging/internalvlan/status/status\[\{'key': '(\d+)'.*\] (\S+))");
+         std::map<std::string, std::set<std::string>> vnisOn;
+         std::set<std::string> vlansOfVni;
+         for (std::string const& l : ends.minus.lines()) {
+             if (std::smatch m; std::regex_match(l, m, grant)) {
+                 vnisOn[m.str(2)].insert(m.str(1));
+                 if (m.str(1) == vni) vlansOfVni.insert(m.str(2));
+             }
+         }
+         return std::ranges::any_of(vlansOfVni, [&](std::string const& vlan) { return vnisOn[vlan].size() > 1; });
+     }},
+    {"a grant whose VLAN carries nothing is one of whichever VLAN the allocator had free",
+     std::regex(R"([-+] (set bridging/internalvlan/status/status\[\{'key': '(\d+)', 'source': '\w+'\}\] )(\S+))"),
+     [](Ends const& ends, std::smatch const& line) {
+         End const& other = line.str(0).starts_with('-') ? ends.plus : ends.minus;
+         auto const otherLine =
+             std::ranges::find_if(other.lines(), [&](std::string const& l) { return l.starts_with(line.str(1)); });
+         if (otherLine == other.lines().end()) return false;
+         End const& same = line.str(0).starts_with('-') ? ends.minus : ends.plus;
+         return same.vniOn(line.str(3)) != line.str(2) &&
+                other.vniOn(otherLine->substr(line.str(1).size())) != line.str(2);
+     }},
     {"of uplinks that want one VLAN, the one that came first has it",
      std::regex(R"([-+] set ip/input/dynIpConfig/uplink/ipIntfConfig\[Vlan\d+\]/addrWithMask .*)"),
      [](Ends const& ends, std::smatch const&) {
@@ -213,9 +327,10 @@ Kept const keptByAFreshStart[] = {
          }
          return !vlanOfVni.empty() && vnisOn[vlanOfVni] > 1;
      }},
-    {"of several controller sources, the one whose entry came last runs BFD, on its BFD VNI", std::regex(R"([-+] .*)"),
+    {"of several entries of controller sources, the one notified last decides which runs BFD, on its BFD VNI",
+     std::regex(R"([-+] .*)"),
      [](Ends const& ends, std::smatch const& line) {
-         std::regex const source(R"(add vxlancontroller/version2/dynVtepConfig/\w+ VxlanController::VtepConfigDirV2)");
+         std::regex const source(R"(add vxlancontroller/version2/dynVtepConfig/\w+ \S+)");
          auto const isSource = [&](std::string const& l) { return std::regex_match(l, source); };
          if (std::ranges::count_if(ends.plus.lines(), isSource) < 2) return false;
          static std::regex const bfdLine(R"(.*(?:/bfd/|'source': 'bfd').*)");
@@ -238,20 +353,27 @@ Kept const keptByAFreshStart[] = {
 };
 
 /// What a fresh start is compared on: how VNIs get their VLANs and interfaces, and what follows from
-/// where a VNI stands, the router's ports and the VRFs' interfaces among it.
+/// where a VNI stands, the router's ports and the VRFs' interfaces among it. The uplinks' VLANs are
+/// the ports' own.
 std::regex const comparedOutputs(
     R"([-+] (?:add|set) (?:bridging/input/internalvlan/config|bridging/internalvlan/status|)"
     R"(interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap|bridging/input/dynvlan/vlan/(?:bfd|lr|evpn)/|)"
-    R"(bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans|interface/input/dynvlanintf/|)"
-    R"(ip6?/input/dynIpConfig/|l3/intf/input/dynL3Config/|vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry|)"
+    R"(bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans|interface/input/dynvlanintf/(?!uplink/)|)"
+    R"(ip6?/input/dynIpConfig/(?!uplink/)|l3/intf/input/dynL3Config/(?!uplink/)|)"
+    R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry|)"
     R"(vxlan/vrfToIntfMap/).*)");
 
 /// The differences of a fresh start for which no reason is known.
 Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
     std::erase_if(differences, [](std::string const& line) { return !std::regex_match(line, comparedOutputs); });
-    differences = unexplained(std::move(differences), ends, keptByAFreshStart);
-    if (differOnlyInHowVlansAreHeld(differences, ends)) return {};
-    return differences;
+    // A VLAN that a fresh start asks for is held otherwise only by a source that asks for its VNI
+    // still, or by an adoption, which keeps the source of the binding that it adopted.
+    auto const mayHold = [&](std::string const& source, std::string const& vni) {
+        std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
+        return (asks(ends.plus, source, vni) || ends.minus.has(mark)) &&
+               ends.both([&](End const& end) { return isDynamic(end, vni); });
+    };
+    return unexplained(withoutHeldAlike(differences, ends, mayHold), ends, keptByAFreshStart);
 }
 
 /// What the switch's other agents and the controller do besides changing the agent's inputs.
@@ -293,6 +415,11 @@ private:
         bool const isLate = others == Others::allocateLate;
         if (isLate) {
             for (std::string const& line : sharedClaims) {
+                if (changes.oneIn(2)) apply(withFullPaths(line));
+            }
+        }
+        if (!mayAddVtis) {
+            for (std::string const& line : ridingClaims) {
                 if (changes.oneIn(2)) apply(withFullPaths(line));
             }
         }

@@ -69,31 +69,33 @@ Lines unexplained(Lines differences, Ends const& ends, std::span<Kept const> kep
     return differences;
 }
 
-/// At a start the agent adopts a dynamic binding that a VTI still carries, with its source, where a
-/// running agent asked for a VLAN and was granted the same one. What tells the two apart is how a VLAN
-/// is held: a request, a grant, the mark of an adopted VLAN, the source whose dynamic VLANs include it,
-/// and the source of the binding. The VLAN and the VNI that it carries are the same in both ends.
+// What tells apart how a VLAN is held: a request, a grant, the mark of an adopted VLAN, the source
+// whose dynamic VLANs include it, and the source of the binding.
 namespace {
 
 std::regex const request(
-    R"([-+] set bridging/input/internalvlan/config/config\[\{'key': '(\d+)', 'source': '\w*'\}\] True)");
-std::regex const heldVlan(R"([-+] set bridging/(?:input/internalvlan/config/preferred|internalvlan/status/status))"
-                          R"(\[\{'key': '(\d+)', 'source': '\w*'\}\] (#?\d+))");
+    R"([-+] set bridging/input/internalvlan/config/config\[\{'key': '(\d+)', 'source': '(\w*)'\}\] True)");
+std::regex const grant(
+    R"([-+] set bridging/internalvlan/status/status\[\{'key': '(\d+)', 'source': '(\w*)'\}\] (#?\d+))");
+std::regex const mark(
+    R"([-+] set bridging/input/internalvlan/config/preferred\[\{'key': '(\d+)', 'source': '\w*'\}\] (#?\d+))");
 std::regex const dynamicVlans(R"([-+] set bridging/input/dynvlan/vlan/(\w+)/vlans (?:'[#\d,-]*'|has #?\d+))");
 std::regex const dynamicSource(
-    R"((set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[#?\d+\] \{'vni': \d+, 'source': )'(?:bfd|lr|evpn)'\})");
+    R"((set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[#?\d+\] \{'vni': (\d+), 'source': )'(bfd|lr|evpn)'\})");
 
-/// Whether a line is one of how a VLAN is held, for a VLAN that carries the same VNI in both ends.
-bool holdsTheSameVlan(std::string const& line, Ends const& ends) {
+/// Whether a line is one of how a VLAN is held, for a VLAN that carries the same VNI in both ends, by
+/// a source that may hold it.
+bool holdsTheSameVlan(std::string const& line, Ends const& ends, MayHold const& mayHold) {
     auto const carries = [&](std::string const& vlan, std::string const& vni) {
         return ends.both([&](End const& end) { return end.vniOn(vlan) == vni; });
     };
     std::smatch m;
     if (std::regex_match(line, m, request)) {
         std::set<std::string> const vlans = ends.minus.vlansOf(m[1]);
-        return !vlans.empty() && vlans == ends.plus.vlansOf(m[1]);
+        return !vlans.empty() && vlans == ends.plus.vlansOf(m[1]) && mayHold(m[2], m[1]);
     }
-    if (std::regex_match(line, m, heldVlan)) return carries(m[2], m[1]);
+    if (std::regex_match(line, m, grant)) return carries(m[3], m[1]) && mayHold(m[2], m[1]);
+    if (std::regex_match(line, m, mark)) return carries(m[2], m[1]);
     if (std::regex_match(line, m, dynamicVlans)) {
         std::set<std::string> const running = ends.minus.dynamicVlansOf(m[1]);
         std::set<std::string> const restarted = ends.plus.dynamicVlansOf(m[1]);
@@ -101,7 +103,7 @@ bool holdsTheSameVlan(std::string const& line, Ends const& ends) {
         std::ranges::set_symmetric_difference(running, restarted, std::back_inserter(moved));
         return std::ranges::all_of(moved, [&](std::string const& vlan) {
             std::string const vni = ends.minus.vniOn(vlan);
-            return !vni.empty() && carries(vlan, vni);
+            return !vni.empty() && carries(vlan, vni) && mayHold(m[1], vni);
         });
     }
     return false;
@@ -109,14 +111,26 @@ bool holdsTheSameVlan(std::string const& line, Ends const& ends) {
 
 }  // namespace
 
-bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends) {
+Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const& mayHold) {
+    // A binding that only one end has is matched with one of the other end's by all but its source.
+    auto const normalised = [&](std::string const& line) {
+        std::smatch m;
+        bool const isHeldBinding = std::regex_search(line, m, dynamicSource) && mayHold(m[3], m[2]);
+        return isHeldBinding ? std::regex_replace(line.substr(1), dynamicSource, "$1'dynamic'}") : line.substr(1);
+    };
     std::multiset<std::string> removed, added;
+    for (std::string const& line : differences) (line.starts_with('-') ? removed : added).insert(normalised(line));
+    Lines left;
     for (std::string const& line : differences) {
-        if (holdsTheSameVlan(line, ends)) continue;
-        (line.starts_with('-') ? removed : added)
-            .insert(std::regex_replace(line.substr(1), dynamicSource, "$1'dynamic'}"));
+        if (holdsTheSameVlan(line, ends, mayHold)) continue;
+        auto const& other = line.starts_with('-') ? added : removed;
+        if (!other.contains(normalised(line))) left.push_back(line);
     }
-    return removed == added;
+    return left;
+}
+
+bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold) {
+    return withoutHeldAlike(differences, ends, mayHold).empty();
 }
 
 std::set<std::string> vlanSet(std::string const& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -55,11 +56,16 @@ struct Kept {
 /// The differences for which none of `kept` gives a reason.
 Lines unexplained(Lines differences, Ends const&, std::span<Kept const> kept);
 
+/// Whether a source (its text) may hold a VLAN for a VNI (its number).
+using MayHold = std::function<bool(std::string const& source, std::string const& vni)>;
+
 /// Whether the differences are only of how the same VLANs are held for the same VNIs: a request, a
 /// grant, the mark of an adopted VLAN, the source whose dynamic VLANs include it, and the source of
-/// the binding. An agent that adopts a binding that a VTI still carries holds the VLAN otherwise than
-/// one that asked for it and was granted it.
-bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends);
+/// the binding, each by a source that may hold the VLAN. An agent that adopts a binding that a VTI
+/// still carries holds the VLAN otherwise than one that asked for it and was granted it.
+bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold);
+/// The differences but those of how the same VLANs are held.
+Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const& mayHold);
 
 /// The members of a VLAN set's text, such as "10-12,20".
 std::set<std::string> vlanSet(std::string const& text);

@@ -125,7 +125,7 @@ Kept const kept[] = {
 /// The differences that are not kept ones.
 Lines faults(Lines differences, Ends const& ends) {
     differences = unexplained(std::move(differences), ends, kept);
-    if (differOnlyInHowVlansAreHeld(differences, ends)) return {};
+    if (differOnlyInHowVlansAreHeld(differences, ends, [](auto const&, auto const&) { return true; })) return {};
     return differences;
 }
 
