@@ -263,8 +263,8 @@ TEST_F(Allocation, TheEndOfOneBindingHidesNoOther) {
     EXPECT_EQ(vlanOf(0), 10);
 }
 
-// The VTIs share one table of VRF requests and one pending map. A second VTI that comes and goes,
-// also one that maps the same VRF, leaves the first one's VRFs served.
+// The VTIs share one table of VRF requests and one pending map. A second VTI, also one that maps the
+// same VRF, leaves the first one's VRFs served while it is there and once it has gone.
 TEST_F(Allocation, AVtiThatComesAndGoesLeavesTheOthersVrfsServed) {
     rib()->vniSviInfoIs(ribRequest(6000, "blue"));
     settle();
@@ -273,6 +273,7 @@ TEST_F(Allocation, AVtiThatComesAndGoesLeavesTheOthersVrfsServed) {
         auto const second = addVti("Vxlan2");
         if (mapsRed) second->vrfToVniMapIs("red", 5000);
         settle();
+        EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
         script("del interface/config/eth/vxlan/vtiConfig[Vxlan2]");
         settle();
         EXPECT_THAT(requests(), ElementsAre("5000 evpn", "6000 evpn"));
