@@ -132,37 +132,10 @@ Kept const keptByAFreshStart[] = {
      [](Ends const& ends, std::smatch const& line) {
          return ends.both([&](End const& end) { return end.has(line.str(1)); });
      }},
-    {"of the two writers of the controller client's wish for learning, the later stands",
-     std::regex(R"([-+] set vxlan/clientDir/quarl/vxlanDatapathLearning (?:True|False))"),
-     [](Ends const& ends, std::smatch const&) {
-         return ends.both([](End const& end) { return end.has("add vxlan/clientDir/quarl "); });
-     }},
-    {"a VTI that has gone leaves its STP port mode", std::regex(R"(- set stp/portMode/vxlan/portMode\[(\w+)\] 1)"),
-     [](Ends const& ends, std::smatch const& line) { return !ends.plus.serves(line.str(1)); }},
-    {"the bridging input's priority stays once a VTI has set it",
-     std::regex(R"(- set bridging/input/config/vxlan/priority 200|\+ set bridging/input/config/vxlan/priority 0)"),
-     [](Ends const& ends, std::smatch const&) { return !ends.plus.servesAny(); }},
-    {"the records of routers stay as they were when VXLAN became inactive, and a start reports none then",
-     std::regex(R"(- (?:add|set) (interface/status/vxlan/errorStatus/version2/quarl/lRError\[\w+\]))"
-                R"((?:|/lRCreationError '[^']*'|/routerMacError '[^']*'))"),
-     [](Ends const& ends, std::smatch const& line) {
-         return !ends.plus.has(Mdl::concat("add ", line.str(1))) &&
-                ends.minus.has("set interface/status/vxlan/errorStatus/version2/quarl/lRError[") &&
-                std::ranges::any_of(ends.minus.lines(), [](std::string const& l) {
-                    return l.ends_with("/lRCreationError 'VXLAN inactive'");
-                });
-     }},
     {"the blacklist keeps the entries of a VTI that has gone",
      std::regex(R"(- set bridging/input/internalvlan/config/blacklist\[(\d+)\] True)"),
      [](Ends const& ends, std::smatch const& line) {
          return !ends.either([&](End const& end) { return end.serves("Vxlan1") || !end.vniOn(line.str(1)).empty(); });
-     }},
-    {"a client VTI's flood lists stay as they were when it became a client",
-     std::regex(R"(- (?:add|set) vxlan/status/vxlanStatus\[(\w+)\]/vlanTo(?:VtepList|LearnRestrict)\[.*)"),
-     [](Ends const& ends, std::smatch const& line) {
-         std::string const client =
-             Mdl::concat("set interface/status/eth/vxlan/vtiStatus[", line.str(1), "]/controllerClientMode True");
-         return ends.both([&](End const& end) { return end.has(client); });
      }},
     {"the VRF interface map keeps the entry of a VRF that has lost its VTI, as it was then",
      std::regex(R"(- set vxlan/vrfToIntfMap/injectIntf\[([^\]]*)\] .*)"),
@@ -170,28 +143,11 @@ Kept const keptByAFreshStart[] = {
          return !ends.either(
              [&](End const& end) { return end.hasVtiStatus(Mdl::concat("vrfToVniMap[", line.str(1), "]")); });
      }},
-    {"the controller client's entry and the host table's flag stay as they were when the VTI went",
-     std::regex(
-         R"([-+] (?:add|set) vxlan/clientDir/quarl(?: .*|/.*)|[-+] set bridging/l2Rib/inputDir/quarl/initialized .*)"),
-     [](Ends const& ends, std::smatch const&) {
-         return ends.both([](End const& end) {
-             return !end.serves("Vxlan1") && end.has("add vxlan/clientDir/quarl ") ==
-                                                 end.has("set bridging/l2Rib/inputDir/quarl/initialized True");
-         });
-     }},
     {"the whitelist, which only a primary uses, is brought up to date when the switch becomes primary",
      std::regex(R"(- set bridging/input/internalvlan/config/whitelist\[\d+\] True)"),
      [](Ends const& ends, std::smatch const&) {
          return ends.both(
              [](End const& end) { return end.has("set bridging/input/internalvlan/config/useWhitelist False"); });
-     }},
-    {"a controller source that goes sets every VTI's ARP source MAC type to 0, whatever another one asks",
-     std::regex(R"(- set (interface/status/eth/vxlan/vtiStatus\[\w+\]/vtepArpSmacType) 0)"),
-     [](Ends const& ends, std::smatch const& line) { return ends.plus.has(Mdl::concat("set ", line.str(1), " ")); }},
-    {"the VTEP status record that BFD makes for a controller's VTEP configuration outlives it",
-     std::regex(R"(- (?:add|set) (vxlan/version2/vtepStatusDir/vtepStatusV2\[([^\]]+)\]).*)"),
-     [](Ends const& ends, std::smatch const& line) {
-         return !ends.plus.has(Mdl::concat("add ", line.str(1))) && !ends.plus.serves(line.str(2));
      }},
     {"an SVI that several tables or VRFs ask for is that of the one that leads, with the force and VRF of "
      "the order in which they came",
@@ -300,16 +256,6 @@ Kept const keptByAFreshStart[] = {
          End const& same = line.str(0).starts_with('-') ? ends.minus : ends.plus;
          return same.vniOn(line.str(3)) != line.str(2) &&
                 other.vniOn(otherLine->substr(line.str(1).size())) != line.str(2);
-     }},
-    {"of uplinks that want one VLAN, the one that came first has it",
-     std::regex(R"([-+] set ip/input/dynIpConfig/uplink/ipIntfConfig\[Vlan\d+\]/addrWithMask .*)"),
-     [](Ends const& ends, std::smatch const&) {
-         return ends.either([](End const& end) {
-             return std::ranges::any_of(end.lines(), [](std::string const& l) {
-                 return l.find("/ipUplinkPortError[") != std::string::npos &&
-                        (l.ends_with("'VLAN conflict'") || l.ends_with("'Ambiguous portVlan mapping'"));
-             });
-         });
      }},
     {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(R"([-+] .*)"),
      [](Ends const& ends, std::smatch const& line) {
