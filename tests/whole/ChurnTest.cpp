@@ -93,32 +93,35 @@ bool isDynamic(End const& end, std::string const& vni) {
     return any;
 }
 
-/// Whether a source asks for the VNI, as the inputs say.
-bool asks(End const& end, std::string const& source, std::string const& vni) {
-    auto const has = [&](std::string const& start, std::regex const& pattern) {
-        return valuesOf(end, start, pattern).contains(vni);
-    };
-    if (source == "evpn") {
-        return has("set vxlan/input/vniconfig/IpRib/vniSviInfo[", std::regex(R"(^set \S+\[(\d+)\])")) ||
-               has("set interface/status/eth/vxlan/vtiStatus[", std::regex(R"(/vrfToVniMap\[.*\] (\d+)$)"));
-    }
-    if (source == "lr") return routerVnis(end).contains(vni);
-    return source == "bfd" && has("set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
+bool ribAsks(End const& end, std::string const& vni) {
+    return valuesOf(end, "set vxlan/input/vniconfig/IpRib/vniSviInfo[", std::regex(R"(^set \S+\[(\d+)\])"))
+        .contains(vni);
 }
 
-/// How many of the sources of requests ask for the VNI, as the inputs say.
-int requesters(End const& end, std::string const& vni) {
-    if (vni.empty()) return 0;
-    auto const asks = [&](std::string const& start, std::regex const& pattern) {
-        return valuesOf(end, start, pattern).contains(vni) ? 1 : 0;
-    };
-    auto const vrfs = std::ranges::count_if(end.lines(), [&](std::string const& line) {
+/// How many VRFs a VTI maps to the VNI.
+int vrfsOn(End const& end, std::string const& vni) {
+    return int(std::ranges::count_if(end.lines(), [&](std::string const& line) {
         return line.starts_with("set interface/status/eth/vxlan/vtiStatus[") &&
                line.find("/vrfToVniMap[") != std::string::npos && line.ends_with("] " + vni);
-    });
-    return asks("set vxlan/input/vniconfig/IpRib/vniSviInfo[", std::regex(R"(^set \S+\[(\d+)\])")) + int(vrfs) +
-           (routerVnis(end).contains(vni) ? 1 : 0) +
-           asks("set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
+    }));
+}
+
+std::set<std::string> bfdVnis(End const& end) {
+    return valuesOf(end, "set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
+}
+
+/// Whether a source asks for the VNI, as the inputs say.
+bool asks(End const& end, std::string const& source, std::string const& vni) {
+    if (source == "evpn") return ribAsks(end, vni) || vrfsOn(end, vni) > 0;
+    if (source == "lr") return routerVnis(end).contains(vni);
+    return source == "bfd" && bfdVnis(end).contains(vni);
+}
+
+/// How many of the sources of requests ask for the VNI, as the inputs say, each VRF as one.
+int requesters(End const& end, std::string const& vni) {
+    if (vni.empty()) return 0;
+    return int(ribAsks(end, vni)) + vrfsOn(end, vni) + int(routerVnis(end).contains(vni)) +
+           int(bfdVnis(end).contains(vni));
 }
 
 /// Where an agent that lived through changes may end otherwise than a fresh start on the same inputs,
@@ -280,10 +283,9 @@ Kept const keptByAFreshStart[] = {
          auto const isSource = [&](std::string const& l) { return std::regex_match(l, source); };
          if (std::ranges::count_if(ends.plus.lines(), isSource) < 2) return false;
          static std::regex const bfdLine(R"(.*(?:/bfd/|'source': 'bfd').*)");
-         auto const bfdVnis =
-             valuesOf(ends.plus, "set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
-         return std::regex_match(line.str(0), bfdLine) || bfdVnis.contains(vniOfLine(ends.minus, line.str(0))) ||
-                bfdVnis.contains(vniOfLine(ends.plus, line.str(0)));
+         auto const vnis = bfdVnis(ends.plus);
+         return std::regex_match(line.str(0), bfdLine) || vnis.contains(vniOfLine(ends.minus, line.str(0))) ||
+                vnis.contains(vniOfLine(ends.plus, line.str(0)));
      }},
     {"of the controller's routers the one that came first is served, and none while the first in the "
      "directory is not a router",

@@ -79,7 +79,7 @@ std::regex const grant(
     R"([-+] set bridging/internalvlan/status/status\[\{'key': '(\d+)', 'source': '(\w*)'\}\] (#?\d+))");
 std::regex const mark(
     R"([-+] set bridging/input/internalvlan/config/preferred\[\{'key': '(\d+)', 'source': '\w*'\}\] (#?\d+))");
-std::regex const dynamicVlans(R"([-+] set bridging/input/dynvlan/vlan/(\w+)/vlans (?:'[#\d,-]*'|has #?\d+))");
+std::regex const dynamicVlans(R"([-+] set bridging/input/dynvlan/vlan/(\w+)/vlans (?:'[\d,-]*'|has #?\d+))");
 std::regex const dynamicSource(
     R"((set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[#?\d+\] \{'vni': (\d+), 'source': )'(bfd|lr|evpn)'\})");
 
@@ -138,7 +138,7 @@ std::set<std::string> vlanSet(std::string const& text) {
     std::istringstream ranges(text);
     for (std::string range; std::getline(ranges, range, ',');) {
         auto const dash = range.find('-');
-        if (range.starts_with('#') || dash == std::string::npos) {
+        if (dash == std::string::npos) {
             vlans.insert(range);
             continue;
         }

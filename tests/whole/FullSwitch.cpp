@@ -275,22 +275,15 @@ std::string replaced(std::string const& text, std::regex const& pattern, Replace
     return result.append(last, text.cend());
 }
 
-// A VLAN is a member of a VLAN set's text, a VLAN interface's number, or a number that is not part of
-// an address or a name. The allocator's lists hold VLANs whatever they carry.
+// A VLAN is a VLAN interface's number, or a number that is not part of an address or a name. The
+// allocator's lists hold VLANs whatever they carry.
 std::string renamed(std::string const& line, std::map<std::string, std::string> const& names) {
     static std::regex const lists(R"(set bridging/input/internalvlan/config/(?:blacklist|whitelist)\[.*)");
-    static std::regex const vlanSetText(R"(((?:trunkAllowedVlans|/vlans(?:\[[^\]]*\])?) ')([\d,-]*)')");
     static std::regex const number(R"((^|[^\w.:/'#-]|Vlan)(\d+)(?=$|[^\w.:/-]))");
     if (std::regex_match(line, lists)) return line;
-    auto const nameOf = [&](std::string const& vlan) { return names.contains(vlan) ? names.at(vlan) : vlan; };
-    std::string const withSets = replaced(line, vlanSetText, [&](std::smatch const& m) {
-        std::set<std::string> members;
-        for (std::string const& vlan : vlanSet(m[2])) members.insert(nameOf(vlan));
-        std::string text;
-        for (std::string const& member : members) text += (text.empty() ? "" : ",") + member;
-        return m[1].str() + text + "'";
+    return replaced(line, number, [&](std::smatch const& m) {
+        return m[1].str() + (names.contains(m[2]) ? names.at(m[2]) : m[2].str());
     });
-    return replaced(withSets, number, [&](std::smatch const& m) { return m[1].str() + nameOf(m[2]); });
 }
 
 }  // namespace
@@ -298,19 +291,21 @@ std::string renamed(std::string const& line, std::map<std::string, std::string> 
 // A VLAN set's text becomes a line a member, so that a VLAN that one end has and the other lacks is a
 // difference of its own.
 std::string FullSwitchTest::byWhatVlansCarry(std::string const& text) {
-    static std::regex const vlanSet(R"((set \S*(?:trunkAllowedVlans|/vlans(?:\[[^\]]*\])?)) '([#\d,]*)')");
+    static std::regex const vlanSetText(R"((set \S*(?:trunkAllowedVlans|/vlans(?:\[[^\]]*\])?)) '([\d,-]*)')");
     auto const names = dynamicVlanNames(text);
     std::string result;
     for (std::string const& line : linesOf(text)) {
-        std::string const output = isOutput(line) ? renamed(line, names) : line;
         std::smatch m;
-        if (!isOutput(line) || !std::regex_match(output, m, vlanSet)) {
-            result += output + '\n';
-            continue;
+        if (!isOutput(line)) {
+            result += line + '\n';
+        } else if (!std::regex_match(line, m, vlanSetText)) {
+            result += renamed(line, names) + '\n';
+        } else {
+            std::string const path = renamed(m.str(1), names);
+            for (std::string const& vlan : vlanSet(m[2])) {
+                result += Mdl::concat(path, " has ", names.contains(vlan) ? names.at(vlan) : vlan, "\n");
+            }
         }
-        std::istringstream members(m[2]);
-        for (std::string member; std::getline(members, member, ',');)
-            result += Mdl::concat(m.str(1), " has ", member, "\n");
     }
     return result;
 }
