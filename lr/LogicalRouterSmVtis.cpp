@@ -1,6 +1,7 @@
 // What the router needs to know of the VTIs, and its re-evaluation when that changes. The VNI maps
 // and lists change in the middle of the binding pass, and the router's ports follow right there.
 
+#include "agent/Util.h"
 #include "lr/LogicalRouterSm.h"
 #include "platform/rapidlog/Rapidlog.h"
 
@@ -122,13 +123,15 @@ void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {
 }
 
 // A binding that passes to another source leaves the VNI-to-VLAN map as it is. Yet when it passes to
-// the router's own, the VNI has lost its local port and would otherwise be kept up by the router alone.
-// The way back is not followed: a source that the router outranks would win and lose it without end.
+// the router's own, the VNI has lost its local port and would otherwise be kept up by the router alone;
+// and one that passes to the operator or the controller makes the port local, depending on no request.
+// The way back to another dynamic source is not followed: a source that the router outranks would win
+// and lose it without end.
 void LogicalRouterSm::MdlVtiStatus::handleBindingSource(Bridging::VlanId vlan) {
     auto const router = sm().servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
     auto const [vni, source] = notifier()->vlanToVniMap(vlan);
-    if (source != sm().lRSource()) return;
+    if (source != sm().lRSource() && isSviSource(source)) return;
     auto const map = sm().vniToVlanMaps()->vtiVniToVlanMap(notifier()->intfId());
     if (!vni.isNone() && map && map->vniToVlanMap(Vni(vni)) == vlan) router->handleIpPortInRecord(vni);
 }

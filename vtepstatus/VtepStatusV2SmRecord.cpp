@@ -61,6 +61,13 @@ void VtepStatusV2Sm::MdlVtiStatus::cleanup() {
         sm().vtepStatusDirV2()->vtepStatusV2Del(vtepName());
     }
     sm().programFabric(Bridging::VlanIdOrNone::none);
+    // BFD went for every VTI. Those that remain take the controller's configuration up again, as a
+    // new one would, with their BFD VNI request, and tell the fabric device of their BFD VLAN.
+    if (sm().retired() || sm().vtiStatusDir()->vtiStatus().empty()) return;
+    sm().handleDynVtepConfigEntry();
+    for (auto const& [vti, remaining] : sm().vtiStatus()) {
+        if (remaining.get() != this && remaining->initialized()) remaining->handleBfdVlan();
+    }
 }
 
 Mdl::Ptr<VxlanController::VtepStatusV2> VtepStatusV2Sm::MdlVtiStatus::record() const {
