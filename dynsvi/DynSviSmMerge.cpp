@@ -15,14 +15,14 @@ using Mdl::String8;
 namespace {
 
 bool namesTable(VniSviInfo const& entry, String8 const& table) {
-    return entry.table == table || entry.secondTable == table;
+    return entry.table == table || entry.secondTable == table || entry.outranked == table;
 }
 
 // A router's port may be local only through the binding of a request that the router's outranks, and
-// is then served on that request's VLAN. So a router's entry names such a table as it names one that
+// is then served on that request's VLAN. So a router's entry names such a table beside the one that
 // it merged with, and the allocator hears of it when that table stops asking.
 VniSviInfo withOutranked(VniSviInfo entry, String8 const& table) {
-    if (entry.table == stringValue(VniSource::lr) && entry.secondTable.empty()) entry.secondTable = table;
+    if (entry.table == stringValue(VniSource::lr) && entry.outranked.empty()) entry.outranked = table;
     return entry;
 }
 
@@ -38,6 +38,7 @@ VniSviInfo DynSviSm::requestOf(String8 const& table, VniOrNone vni) const {
     }
     // Only a merge can tell who else has a share in an entry.
     request.secondTable.clear();
+    request.outranked.clear();
     return request;
 }
 

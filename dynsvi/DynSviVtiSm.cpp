@@ -103,6 +103,7 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
     // primary may not use: the pair no longer shares it.
     VniOrNone const holder = dynVlanToVniMap()->vlanToVniMap(vlan).vni;
     if (!holder.isNone() && holder != vni) return Taken::none;
+    if (takenBackVlan(vlan) == vni) return Taken::none;
     if (mlagEnabled(mlagStatus()) && !mlagVxlanStatus()->sharedDynVlan(vlan)) return Taken::none;
     MDL_TRACE(9, "requesting preferred vlan ", vlan);
     internalVlanConfigDir()->preferredIs(request, vlan);

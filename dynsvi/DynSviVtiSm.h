@@ -49,6 +49,9 @@ class DynSviVtiSm : public Mdl::StateMachine {
     MDL_COLLECTION(shadowConfigMap, Vni, VniSviInfo)                        // the merged requests as last handled
     MDL_FIELD(shadowMlagState, Mlag::MlagState)
     MDL_COLLECTION(reverseDynVlanToVniMap, Vni, Bridging::VlanIdOrNone)  // a VNI's own VLAN: granted or adopted
+    /// VLANs whose grant the allocator took back while a VTI still carries their VNI, until the
+    /// binding pass takes the binding away too. Such a binding is no earlier run's, to be adopted.
+    MDL_COLLECTION(takenBackVlan, Bridging::VlanId, VniOrNone)
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
 
     void handleInitialized() override;
@@ -92,13 +95,15 @@ private:
     /// The sources of a merged request, and whose grants can serve it.
     struct Shares {
         explicit Shares(VniSviInfo const&);
-        /// Those of its own sources can, the one in force and the one that shares it.
+        /// Those of its own sources can: the one in force, the one that shares it, and the one that a
+        /// router's request outranks, whose VLAN the router may ride on.
         bool carries(Mdl::String8 const& source) const {
-            return !inForce.empty() && (source == inForce || source == sharing);
+            return !inForce.empty() && (source == inForce || source == sharing || source == outranked);
         }
 
         Mdl::String8 inForce;
         Mdl::String8 sharing;
+        Mdl::String8 outranked;
     };
     /// A VLAN that may carry a VNI in the dynamic map, the source that the entry names, and the source
     /// whose grant it is, if it is a grant.

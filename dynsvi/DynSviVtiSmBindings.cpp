@@ -19,6 +19,7 @@ void DynSviVtiSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
     MDL_TRACE(8, "initialized ", sm().initialized(), " vlanId ", vlan);
     VniSourcePair const current = notifier()->vlanToVniMap(vlan);
     VniSourcePair const previous = shadowVlanToVniMap(vlan);
+    if (current.vni != previous.vni) sm().takenBackVlanDel(vlan);
     if (current.vni.isNone()) {
         MDL_TRACE(8, "vlanToVni mapping ", vlan, "<->", previous.vni, " deleted of source ", previous.source);
         shadowVlanToVniMapDel(vlan);
@@ -41,7 +42,6 @@ void DynSviVtiSm::handleBindingAdded(VlanId vlan, Vni vni, Mdl::String8 const& s
     MDL_TRACE(9, "pendingVniMap config found for source ", svi.source());
     addPendingStatus(vni, vlan);
     if (source == svi.source()) return;
-    MDL_TRACE(9, "delete internal VLAN request ");
     // A VLAN that was placed here follows the VNI's requests already; another source's binding is
     // given way to, and one that no dynamic source made needs no request at all.
     if (reverseDynVlanToVniMap(vni) == vlan) {

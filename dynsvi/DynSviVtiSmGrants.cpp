@@ -69,7 +69,7 @@ void DynSviVtiSm::withdrawUnwantedRequests() {
     auto const isUnwanted = [this](VlanRequest const& request) {
         auto const vni = vniOf(request);
         if (!vni) return false;
-        if (!!pendingVniMap()->config(*vni) && std::ranges::count(requestsOf(*vni), request) != 0) return false;
+        if (!!pendingVniMap()->config(*vni) && isSviSource(request.source.stringValue())) return false;
         MDL_TRACE(8, "deleting vni ", *vni, " from internalVlanConfigDir");
         return true;
     };
@@ -133,6 +133,9 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
         endAdoption(vni, old);
     }
     serve(vni);
+    if (!old.isNone() && utils()->hasVlan(VlanId(old)).vni == vni && reverseDynVlanToVniMap(vni) != old) {
+        takenBackVlanIs(VlanId(old), vni);
+    }
     return isStale;
 }
 

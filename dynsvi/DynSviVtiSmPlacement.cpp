@@ -12,9 +12,16 @@ namespace Vxlan {
 using Bridging::VlanId;
 using Bridging::VlanIdOrNone;
 
+namespace {
+
+Mdl::String8 sourceOf(Mdl::String8 const& table) {
+    return table.empty() ? Mdl::String8() : VniSviInfo{.table = table}.source();
+}
+
+}  // namespace
+
 DynSviVtiSm::Shares::Shares(VniSviInfo const& svi)
-    : inForce(svi.source()),
-      sharing(svi.secondTable.empty() ? Mdl::String8() : VniSviInfo{.table = svi.secondTable}.source()) {}
+    : inForce(svi.source()), sharing(sourceOf(svi.secondTable)), outranked(sourceOf(svi.outranked)) {}
 
 // A request that is made anew may find its grant standing, which then ranks higher: the VNI moves
 // there, and the requests of the sources that no longer carry it go.
@@ -37,12 +44,18 @@ DynSviVtiSm::Claim DynSviVtiSm::placeVni(Vni vni, VlanRequest const* arrived) {
         MDL_TRACE(9, "add dynVlanToVniMap for vni ", vni, " source ", target.source, " vlan ", target.vlan);
         dynVlanToVniMap()->vlanToVniMapIs(VlanId(target.vlan), {vni, target.source});
         reverseDynVlanToVniMapIs(vni, target.vlan);
+        takenBackVlanDel(VlanId(target.vlan));
     }
     for (VlanIdOrNone const vlan : formerVlans) {
         if (vlan.isNone() || vlan == target.vlan || dynVlanToVniMap()->vlanToVniMap(VlanId(vlan)).vni != vni) continue;
         MDL_TRACE(9, "Delete old vlan ", vlan, " from dynVlanToVniMap ");
         dynVlanToVniMap()->vlanToVniMapDel(VlanId(vlan));
         serveGrantsOf(vlan, vni);
+    }
+    // A VNI that comes back within one turn to the VLAN that a VTI still carries it on sees no change
+    // of the binding, which would otherwise give its SVI the VLAN.
+    if (!target.vlan.isNone() && utils()->hasVni(vni) == target.vlan && !!pendingVniMap()->config(vni)) {
+        addPendingStatus(vni, VlanId(target.vlan));
     }
     // A grant that has just come takes its VLAN from another VNI, which may have another to stand on.
     if (!displaced.isNone() && displaced != vni) placeVni(Vni(displaced));
@@ -142,7 +155,7 @@ bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder, bool gives
         bool const isWanted = source == shares.inForce ? wantsOwn : keepsHolder && source == holder;
         // A mark alone is an adoption's, which ends with its VLAN.
         if (isWanted || !internalVlanConfigDir()->config(made)) continue;
-        MDL_TRACE(9, "deleting IVConfig KSP ", made);
+        MDL_TRACE(9, givesWay ? "delete internal VLAN request " : "deleting IVConfig KSP ", made);
         withdraw(made);
     }
     if (!wantsOwn || stands(request)) return false;

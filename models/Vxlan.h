@@ -220,6 +220,7 @@ struct VniSviInfo {
         (priority, VniPriority),
         (vni, VniOrNone),
         (secondTable, Mdl::String8),  // in a merged request, the table of the other side
+        (outranked, Mdl::String8),    // in a router's, the table of a conflicting request that it beats
         (auxFlag, bool),
         (hasSvi, bool),
         (force, bool),  // route without an address, and without ARP

@@ -35,6 +35,7 @@ inline VniSviInfo VniSviInfo::merge(VniSviInfo const& arg) const {
     MDL_ASSERT(!isConflicting(arg), "!isConflicting( arg )");
     VniSviInfo merged = arg;
     merged.secondTable = table;
+    if (merged.outranked.empty()) merged.outranked = outranked;
     if (priority < arg.priority) {
         merged.priority = priority;
         std::swap(merged.table, merged.secondTable);

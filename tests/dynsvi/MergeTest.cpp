@@ -47,6 +47,10 @@ TEST(Requests, MergeKeepsTheForceAndVlanOfTheEntry) {
     EXPECT_EQ(
         parse("'table': 'evpnrib', 'priority': 1, 'hasSvi': False, " + extras).merge(entry),
         parse("'table': 'lr', 'secondTable': 'evpnrib', 'priority': 1, 'vlan': 10, 'auxFlag': True, 'vrf': 'red'"));
+    // The request that a router's outranks stays named, whoever joins the entry.
+    VniSviInfo const outranking = parse("'table': 'lr', 'priority': 1, 'outranked': 'evpnrib'");
+    EXPECT_EQ(parse("'table': 'bfd', 'priority': 2").merge(outranking).outranked, "evpnrib");
+    EXPECT_EQ(outranking.merge(parse("'table': 'bfd', 'priority': 2")).outranked, "evpnrib");
 }
 
 /// All four tables ask for VNI 5000, which is bound to VLAN 20.
