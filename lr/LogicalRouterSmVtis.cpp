@@ -125,8 +125,9 @@ void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {
 // A binding that passes to another source leaves the VNI-to-VLAN map as it is. Yet when it passes to
 // the router's own, the VNI has lost its local port and would otherwise be kept up by the router alone;
 // and one that passes to the operator or the controller makes the port local, depending on no request.
-// The way back to another dynamic source is not followed: a source that the router outranks would win
-// and lose it without end.
+// The way back to another dynamic source is not followed: that source's binding stands on the router's
+// former grant then, and the router's request, made anew, would win the VLAN back and lose the port
+// again, without end. The port follows once the VNI moves to that source's own VLAN.
 void LogicalRouterSm::MdlVtiStatus::handleBindingSource(Bridging::VlanId vlan) {
     auto const router = sm().servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
