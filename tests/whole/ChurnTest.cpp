@@ -374,7 +374,6 @@ private:
     void runEpisode(Changes changes, Others others, bool mayAddVtis) {
         bringUp();
         history_.clear();
-        hadSecondVti_ = false;
         bool const isLate = others == Others::allocateLate;
         if (isLate) {
             for (std::string const& line : sharedClaims) {
@@ -418,8 +417,8 @@ private:
             settle();
             expectAgreement();
             // The agent is made for one VTI: two can undo each other's entries, which one alone
-            // does not show.
-            if (!hadSecondVti_) {
+            // does not show. Once the second has gone, the first has to be as if it had been alone.
+            if (!hasSecondVti()) {
                 history_ += "# a fresh start on the same inputs\n";
                 expectTheEndOfAFreshStart();
             }
@@ -433,6 +432,12 @@ private:
         std::string const fresh = byWhatVlansCarry(freshStart());
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
+    }
+
+    bool hasSecondVti() {
+        return std::ranges::any_of(linesOf(get(withFullPaths("@vtis"))), [](std::string const& line) {
+            return line.starts_with("add ") && !line.starts_with(withFullPaths("add @vti"));
+        });
     }
 
     void apply(std::string const& line) {
@@ -462,7 +467,6 @@ private:
         std::string const key = changes.oneIn(2) ? "[Vxlan0]" : "[Vxlan2]";
         std::string const config = withFullPaths("@vtis") + key;
         if (!get(config).empty() || changes.oneIn(2)) return apply("del " + config);
-        hadSecondVti_ = true;
         apply("add vxlan/config/vxlanConfig" + key);
         apply("add vxlan/counterconfig/vxlanCounterConfig" + key);
         apply("add " + config);
@@ -578,7 +582,6 @@ private:
     }
 
     std::string history_;
-    bool hadSecondVti_ = false;
 };
 
 TEST_F(Churn, LeavesTheOutputsInAgreement) {
