@@ -9,6 +9,7 @@ std::map<std::string, Lines> const pools = {
     {"$number", {"0", "1", "2", "3", "4", "5", "6", "9"}},
     {"$vlan", {"1", "10", "10", "20", "20", "30", "100", "1001", "1002", "1004", "4094"}},
     {"$orNoVlan", {"0", "0", "10", "20", "30", "100", "1001", "1002", "1003", "4094"}},
+    {"$granted", {"1001", "1002", "1003", "1004", "1012", "1013"}},
     {"$fid", {"0", "10", "10", "20", "20", "30", "1001", "1004", "5000"}},
     {"$vni", {"0", "5001", "5002", "5003", "5004", "10010", "10020", "16777215"}},
     {"$orNoVni", {"0", "5001", "5002", "5003", "5004", "5005", "10010", "10020", "16777216"}},
@@ -47,6 +48,7 @@ constexpr char const* patternScript = R"(
     @vti/mcastGrpDecap[$group] => $flag
     @vti/vlanToVniMap[$vlan] => $orNoVni
     @vti/vlanToVniMap[$vlan] => $vni
+    @vti/vlanToVniMap[$granted] => $vni
     @vti/vrfToVniMap['$vrf'] => $orNoVni
     @vxlan/floodVtepList[$vtep] => $flag
     @vxlan/vlanToVtepList[$vlan] =>
@@ -71,9 +73,11 @@ constexpr char const* patternScript = R"(
     @sources/other/vtepConfig[Vxlan1]/vlanToVniMap[{'port': '$name', 'vlan': $orNoVlan}] => $vni
     @controller/vlanToVniMap[{'port': '$name', 'vlan': $orNoVlan}] => $vni
     @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] => $vni
+    @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $granted}] => $vni
     @controller/vniWithoutVlan[$vni] => $flag
     @controller/bfdPeerConfig[$vtep] => {'vtepIp': '$vtep', 'mac': '$mac', 'minRx': 6000$number}
     set @controller/bfdVni $orNoVni
+    set @controller/bfdVni 5004
     set @controller/dataPathLearning $flag
     set @controller/arpReplyRelay $flag
     set @controller/arpSmacType $number
@@ -81,6 +85,7 @@ constexpr char const* patternScript = R"(
     @routers/$router => Mdl::Dir
     @routers/$router/ipPort[$address] => {'ip': '$address', 'mac': '$mac', 'vni': $orNoVni, 'vtep': '$host'}
     @router/ipPort[$address] => {'ip': '$address', 'mac': '$mac', 'vni': $orNoVni, 'vtep': '$vtep'}
+    @router/ipPort[$address] => {'ip': '$address', 'mac': '02:00:00:00:00:99', 'vni': $vni, 'vtep': '10.0.0.1'}
     @router/ipUplinkPort[$address] => {'ip': '$address', 'portVlan': [{'port': '$name', 'vlan': $orNoVlan}], 'vtep': '$host'}
     @router/ipUplinkPort[$address] => {'ip': '$address', 'portVlan': [{'port': 'Ethernet2', 'vlan': 100}, {'port': '$name', 'vlan': $vlan}], 'vtep': '$vtep'}
     @router/ipUplinkPort[$address] => {'ip': '$address', 'vtep': '$vtep'}
@@ -104,9 +109,12 @@ constexpr char const* patternScript = R"(
     set bridging/hwcapabilities/overlayEcmpSupported $flag
     set bridging/hwcapabilities/maxFrameSizeWithoutL2Encapsulation $fid
     bridging/internalvlan/status/status[{'key': '$key', 'source': '$sviSource'}] => $orNoVlan
+    bridging/internalvlan/status/status[{'key': '$vni', 'source': '$sviSource'}] => $granted
     @fdb[$fid] =>
     @fdb[$fid]/learnedHost[$mac] => {'mac': '$mac', 'intf': '$port', 'entryType': $number}
     @fdb[$fid]/learnedHost[$mac] => {'mac': '$mac', 'intf': '$port', 'counter': $number}
+    set @fdb[10]/learnedHost[02:00:00:00:00:0a] {'mac': '02:00:00:00:00:0a', 'intf': '$port'}
+    set @fdb[20]/learnedHost[02:00:00:00:00:0b] {'mac': '02:00:00:00:00:0b', 'intf': '$port'}
 
     # IP and routing.
     @ip[$intf] =>
@@ -114,6 +122,7 @@ constexpr char const* patternScript = R"(
     set @ip[$intf]/useVirtualAddr $flag
     @ip[Loopback0]/activeSecondaryWithMask[$vtep/32] => $flag
     arp/status/arpEntry[{'intf': $quotedIntf, 'addr': '$host'}] => {'key': {'intf': $quotedIntf, 'addr': '$host'}, 'mac': '$mac', 'isStatic': $flag}
+    set arp/status/arpEntry[{'intf': 'Vlan20', 'addr': '10.20.0.11'}] {'key': {'intf': 'Vlan20', 'addr': '10.20.0.11'}, 'mac': '$mac'}
     set routing/fhrp/vrMacStatus/anygwVirtualMac '$mac'
     routing/fhrp/status/vrIntfStatus[$intf] => $flag
     routing/fhrp/inputError/dynAnygwConfig/quarl/virtualMacError[$mac] => '$text'
@@ -126,6 +135,8 @@ constexpr char const* patternScript = R"(
     @rib[$orNoVni] => {'table': '$table', 'vni': $orNoVni, 'priority': $number, 'hasSvi': $flag, 'vrf': '$vrf', 'sviIp': ['$address']}
     @rib[$vni] => {'table': 'evpnrib', 'vni': $vni, 'hasSvi': True, 'force': $flag, 'mac': '$mac'}
     @rib[$vni] => {'table': 'evpnrib', 'vni': $vni, 'vlan': $orNoVlan}
+    @rib[$vni] => {'table': 'evpnrib', 'vni': $vni, 'priority': $number, 'hasSvi': True, 'sviIp': ['$address']}
+    @rib[$vni] => {'table': 'evpnrib', 'vni': $vni, 'priority': $number, 'hasSvi': True, 'vrf': '$vrf'}
     vxlan/clientDir/$sviSource => Vxlan::VxlanClientConfig
     vxlan/clientDir/$sviSource => Mdl::Dir
     set vxlan/clientDir/$sviSource/vxlanDatapathLearning $flag

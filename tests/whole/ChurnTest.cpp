@@ -4,6 +4,7 @@
 #include "dynsvi/VtiSmUtils.h"
 #include "tests/whole/Changes.h"
 #include "tests/whole/Ends.h"
+#include "tests/whole/Leads.h"
 
 namespace Testing {
 namespace {
@@ -117,12 +118,32 @@ bool asks(End const& end, std::string const& source, std::string const& vni) {
     return source == "bfd" && bfdVnis(end).contains(vni);
 }
 
-/// How many of the sources of requests ask for the VNI, as the inputs say, each VRF as one.
-int requesters(End const& end, std::string const& vni) {
-    if (vni.empty()) return 0;
-    return int(ribAsks(end, vni)) + vrfsOn(end, vni) + int(routerVnis(end).contains(vni)) +
-           int(bfdVnis(end).contains(vni));
+/// The VLAN that each source is granted for the VNI.
+std::map<std::string, std::string> grantsOf(End const& end, std::string const& vni) {
+    std::regex const grant(Mdl::concat(R"(set bridging/internalvlan/status/status\[\{'key': ')", vni,
+                                       R"(', 'source': '(\w*)'\}\] (\S+))"));
+    std::map<std::string, std::string> vlanOf;
+    for (std::string const& line : end.lines()) {
+        if (std::smatch m; std::regex_match(line, m, grant)) vlanOf[m.str(1)] = m.str(2);
+    }
+    return vlanOf;
 }
+
+/// The sources whose requests for the VNI stand.
+std::set<std::string> requestsOf(End const& end, std::string const& vni) {
+    return valuesOf(end, Mdl::concat("set bridging/input/internalvlan/config/config[{'key': '", vni, "'"),
+                    std::regex(R"('source': '(\w*)'\}\] True$)"));
+}
+
+/// The lines of where a VNI stands and what follows from it: its requests, grants and mark, its
+/// binding and the VLAN sets that hold it, its SVI, the locality of router ports on it and the
+/// VRF interface map.
+std::string const placementLines =
+    R"([-+] (?:add|set) (?:bridging/input/internalvlan/config/(?:config|preferred)\[|)"
+    R"(bridging/internalvlan/status/status\[|interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[|)"
+    R"(bridging/input/dynvlan/vlan/\w+/vlans |bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans |)"
+    R"(interface/input/dynvlanintf/|ip6?/input/dynIpConfig/|l3/intf/input/dynL3Config/|)"
+    R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[|vxlan/vrfToIntfMap/injectIntf\[).*)";
 
 /// Where an agent that lived through changes may end otherwise than a fresh start on the same inputs,
 /// whose end a difference marks "+".
@@ -152,65 +173,64 @@ Kept const keptByAFreshStart[] = {
          return ends.both(
              [](End const& end) { return end.has("set bridging/input/internalvlan/config/useWhitelist False"); });
      }},
-    {"an SVI that several tables or VRFs ask for is that of the one that leads, with the force and VRF of "
-     "the order in which they came",
-     std::regex(R"([-+] (?:add|set) (?:interface/input/dynvlanintf|ip6?/input/dynIpConfig|l3/intf/input/dynL3Config)/)"
-                R"(\w+/\w+\[(Vlan#?\d+)\].*)"),
+    {"an SVI that several requests ask for is that of a merge in the order in which they came: the lead, the "
+     "force and the VRF of the first, and the addresses of those that agree with the lead",
+     std::regex(
+         R"([-+] (?:add|set) (?:interface/input/dynvlanintf/\w+/intfConfig|ip/input/dynIpConfig/\w+/ipIntfConfig|)"
+         R"(ip6/input/dynIpConfig/\w+/intf|l3/intf/input/dynL3Config/\w+/intfConfig)\[Vlan(#?\d+)\].*)"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const svi = Mdl::concat("/intfConfig[", line.str(1), "]");
-         auto const hasSvi = [&](End const& end) {
-             return std::ranges::any_of(end.lines(), [&](std::string const& l) {
-                 return l.starts_with("add interface/input/dynvlanintf/") && l.ends_with(svi);
-             });
+         std::string const vni = vniOfLine(ends.minus, line.str(0));
+         auto const isOneThatMayLead = [&](End const& end) {
+             auto const svis = svisThatMayLead(end, vni);
+             return svis.size() > 1 && svis.contains(sviOn(end, line.str(1)));
          };
-         return ends.both(hasSvi) && requesters(ends.plus, vniOfLine(ends.minus, line.str(0))) > 1;
+         return !vni.empty() && vni == vniOfLine(ends.plus, line.str(0)) && ends.both(isOneThatMayLead) &&
+                sviOn(ends.minus, line.str(1)) != sviOn(ends.plus, line.str(1));
      }},
-    {"of requests of equal priority for one VNI, the one that came first leads",
+    {"of requests for one VNI that agree and have the same priority, which no other request outranks, the one "
+     "that came first leads",
      std::regex(
          R"([-+] set bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[\{'key': '(\d+)'.*)"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const key =
-             Mdl::concat("set bridging/input/internalvlan/config/config[{'key': '", line.str(1), "'");
-         auto const requests = [&](End const& end) {
-             return std::ranges::count_if(end.lines(), [&](std::string const& l) { return l.starts_with(key); });
-         };
-         return requesters(ends.plus, line.str(1)) > 1 && ends.both([&](End const& end) { return requests(end) == 1; });
+         std::string const vni = line.str(1);
+         auto const lived = requestsOf(ends.minus, vni);
+         auto const fresh = requestsOf(ends.plus, vni);
+         auto const priority = leadingPriority(ends.plus, vni);
+         if (lived.size() != 1 || fresh.size() != 1 || lived == fresh || !priority) return false;
+         if (priority != leadingPriority(ends.minus, vni)) return false;
+         std::string const first = *lived.begin();
+         std::string const second = *fresh.begin();
+         // Of two that conflict, the order of the sources decides.
+         return std::ranges::any_of(requestsFor(ends.plus, vni), [&](auto const& requests) {
+             return std::ranges::any_of(requests, [&](Vxlan::VniSviInfo const& a) {
+                 return a.source() == first && a.priority == *priority &&
+                        std::ranges::any_of(requests, [&](Vxlan::VniSviInfo const& b) {
+                            return b.source() == second && b.priority == *priority && !a.isConflicting(b);
+                        });
+             });
+         });
      }},
     {"a VNI that no VTI can carry keeps the VLAN that it was placed on, under whichever request got it",
      std::regex(
          R"([-+] set bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[\{'key': '(\d+)'.*)"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const key = Mdl::concat("set bridging/internalvlan/status/status[{'key': '", line.str(1), "'");
-         auto const grants = [&](End const& end) {
-             std::set<std::string> vlans;
-             for (std::string const& l : end.lines()) {
-                 if (l.starts_with(key)) vlans.insert(l.substr(l.rfind(' ') + 1));
-             }
-             return vlans;
+         auto const vlans = [&](End const& end) {
+             std::set<std::string> granted;
+             for (auto const& [source, vlan] : grantsOf(end, line.str(1))) granted.insert(vlan);
+             return granted;
          };
          return ends.both([&](End const& end) { return end.vlansOf(line.str(1)).empty(); }) &&
-                grants(ends.minus).size() == 1 && grants(ends.minus) == grants(ends.plus);
+                vlans(ends.minus).size() == 1 && vlans(ends.minus) == vlans(ends.plus);
      }},
     {"a VNI whose request passes to a source that the allocator gives nothing stays on the former grant, "
      "and a router port on it keeps its locality",
-     std::regex(R"([-+] .*)"),
+     std::regex(R"([-+] set (?:bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[|)"
+                R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[).*)"),
      [](Ends const& ends, std::smatch const& line) {
-         static std::regex const held(
-             R"([-+] set (?:bridging/(?:input/internalvlan/config/config|internalvlan/status/status)\[|)"
-             R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[).*)");
          std::string const vni = vniOfLine(ends.minus, line.str(0));
-         if (vni.empty() || !std::regex_match(line.str(0), held)) return false;
-         std::regex const grant(Mdl::concat(R"(set bridging/internalvlan/status/status\[\{'key': ')", vni,
-                                            R"(', 'source': '(\w+)'\}\] (\S+))"));
-         auto const grants = [&](End const& end) {
-             std::map<std::string, std::string> vlanOf;
-             for (std::string const& l : end.lines()) {
-                 if (std::smatch m; std::regex_match(l, m, grant)) vlanOf[m.str(1)] = m.str(2);
-             }
-             return vlanOf;
-         };
-         auto const lived = grants(ends.minus);
-         auto const fresh = grants(ends.plus);
+         if (vni.empty()) return false;
+         auto const lived = grantsOf(ends.minus, vni);
+         auto const fresh = grantsOf(ends.plus, vni);
          if (lived.size() != 1 || fresh.size() != 1 || lived.begin()->second != fresh.begin()->second) return false;
          std::string const former = lived.begin()->first;
          std::string const inForce = fresh.begin()->first;
@@ -223,31 +243,26 @@ Kept const keptByAFreshStart[] = {
              });
          };
          bool const formerAsks = former == "lr" ? hasLocalPort(ends.minus) : asks(ends.plus, former, vni);
-         return !formerAsks && asks(ends.plus, inForce, vni) &&
-                ends.minus.has(Mdl::concat("set bridging/input/internalvlan/config/config[{'key': '", vni,
-                                           "', 'source': '", inForce, "'}] True"));
+         return !formerAsks && asks(ends.plus, inForce, vni) && requestsOf(ends.minus, vni).contains(inForce);
      }},
     {"a fresh start takes the VLAN that the allocator gives it now, which need not be one that a VTI can carry",
-     std::regex(R"([-+] .*)"),
+     std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfLine(ends.minus, line.str(0));
          return !vni.empty() && !ends.minus.vlansOf(vni).empty() && ends.plus.vlansOf(vni).empty() &&
-                ends.plus.has(Mdl::concat("set bridging/internalvlan/status/status[{'key': '", vni, "'"));
+                !grantsOf(ends.plus, vni).empty();
      }},
-    {"of two VNIs that the allocator gives one VLAN, the one that has it first keeps it", std::regex(R"([-+] .*)"),
+    {"of two VNIs that the allocator gives one VLAN, the one that has it first keeps it", std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfLine(ends.minus, line.str(0));
          if (vni.empty()) return false;
          std::regex const grant(R"(set bridging/internalvlan/status/status\[\{'key': '(\d+)'.*\] (\S+))");
          std::map<std::string, std::set<std::string>> vnisOn;
-         std::set<std::string> vlansOfVni;
          for (std::string const& l : ends.minus.lines()) {
-             if (std::smatch m; std::regex_match(l, m, grant)) {
-                 vnisOn[m.str(2)].insert(m.str(1));
-                 if (m.str(1) == vni) vlansOfVni.insert(m.str(2));
-             }
+             if (std::smatch m; std::regex_match(l, m, grant)) vnisOn[m.str(2)].insert(m.str(1));
          }
-         return std::ranges::any_of(vlansOfVni, [&](std::string const& vlan) { return vnisOn[vlan].size() > 1; });
+         return std::ranges::any_of(grantsOf(ends.minus, vni),
+                                    [&](auto const& granted) { return vnisOn[granted.second].size() > 1; });
      }},
     {"a grant whose VLAN carries nothing is one of whichever VLAN the allocator had free",
      std::regex(R"([-+] (set bridging/internalvlan/status/status\[\{'key': '(\d+)', 'source': '\w+'\}\] )(\S+))"),
@@ -260,7 +275,7 @@ Kept const keptByAFreshStart[] = {
          return same.vniOn(line.str(3)) != line.str(2) &&
                 other.vniOn(otherLine->substr(line.str(1).size())) != line.str(2);
      }},
-    {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(R"([-+] .*)"),
+    {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfLine(ends.minus, line.str(0)).empty() ? vniOfLine(ends.plus, line.str(0))
                                                                             : vniOfLine(ends.minus, line.str(0));
@@ -277,22 +292,22 @@ Kept const keptByAFreshStart[] = {
          return !vlanOfVni.empty() && vnisOn[vlanOfVni] > 1;
      }},
     {"of several entries of controller sources, the one notified last decides which runs BFD, on its BFD VNI",
-     std::regex(R"([-+] .*)"),
+     std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
-         std::regex const source(R"(add vxlancontroller/version2/dynVtepConfig/\w+ \S+)");
+         // A source takes part whether or not it has an entry for the VTI.
+         static std::regex const source(
+             R"(add vxlancontroller/version2/dynVtepConfig/\w+ VxlanController::VtepConfigDirV2)");
          auto const isSource = [&](std::string const& l) { return std::regex_match(l, source); };
          if (std::ranges::count_if(ends.plus.lines(), isSource) < 2) return false;
-         static std::regex const bfdLine(R"(.*(?:/bfd/|'source': 'bfd').*)");
          auto const vnis = bfdVnis(ends.plus);
-         return std::regex_match(line.str(0), bfdLine) || vnis.contains(vniOfLine(ends.minus, line.str(0))) ||
-                vnis.contains(vniOfLine(ends.plus, line.str(0)));
+         return vnis.contains(vniOfLine(ends.minus, line.str(0))) || vnis.contains(vniOfLine(ends.plus, line.str(0)));
      }},
     {"of the controller's routers the one that came first is served, and none while the first in the "
      "directory is not a router",
-     std::regex(R"([-+] .*)"),
+     std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          if (servedRouters(ends.minus) == servedRouters(ends.plus)) return false;
-         static std::regex const routerLine(R"(.*(?:/lr/|/uplink/|'source': 'lr'|zephiIpPortTable\[).*)");
+         static std::regex const routerLine(R"(.*(?:/lr/|'source': 'lr'|zephiIpPortTable\[).*)");
          return std::regex_match(line.str(0), routerLine) ||
                 routerVnis(ends.plus).contains(vniOfLine(ends.minus, line.str(0))) ||
                 routerVnis(ends.plus).contains(vniOfLine(ends.plus, line.str(0))) ||
@@ -359,7 +374,6 @@ private:
     void runEpisode(Changes changes, Others others, bool mayAddVtis) {
         bringUp();
         history_.clear();
-        hadSecondVti_ = false;
         bool const isLate = others == Others::allocateLate;
         if (isLate) {
             for (std::string const& line : sharedClaims) {
@@ -403,8 +417,8 @@ private:
             settle();
             expectAgreement();
             // The agent is made for one VTI: two can undo each other's entries, which one alone
-            // does not show.
-            if (!hadSecondVti_) {
+            // does not show. Once the second has gone, the first has to be as if it had been alone.
+            if (!hasSecondVti()) {
                 history_ += "# a fresh start on the same inputs\n";
                 expectTheEndOfAFreshStart();
             }
@@ -418,6 +432,12 @@ private:
         std::string const fresh = byWhatVlansCarry(freshStart());
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
+    }
+
+    bool hasSecondVti() {
+        return std::ranges::any_of(linesOf(get(withFullPaths("@vtis"))), [](std::string const& line) {
+            return line.starts_with("add ") && !line.starts_with(withFullPaths("add @vti"));
+        });
     }
 
     void apply(std::string const& line) {
@@ -447,7 +467,6 @@ private:
         std::string const key = changes.oneIn(2) ? "[Vxlan0]" : "[Vxlan2]";
         std::string const config = withFullPaths("@vtis") + key;
         if (!get(config).empty() || changes.oneIn(2)) return apply("del " + config);
-        hadSecondVti_ = true;
         apply("add vxlan/config/vxlanConfig" + key);
         apply("add vxlan/counterconfig/vxlanCounterConfig" + key);
         apply("add " + config);
@@ -563,7 +582,6 @@ private:
     }
 
     std::string history_;
-    bool hadSecondVti_ = false;
 };
 
 TEST_F(Churn, LeavesTheOutputsInAgreement) {

@@ -22,7 +22,6 @@ public:
     /// Whether a line of a VTI's status sets `attribute`, such as "vrfToVniMap[red]".
     bool hasVtiStatus(std::string const& attribute) const;
     bool serves(std::string const& vti) const;
-    bool servesAny() const { return has("add interface/status/eth/vxlan/vtiStatus["); }
     bool isLocalPort(std::string const& router, std::string const& ip) const;
 
     /// The VNI that a VTI binds to the VLAN; empty for none.

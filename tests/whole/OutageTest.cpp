@@ -39,6 +39,8 @@ constexpr char const* changeScript = R"(
     set @vti/vrfToVniMap[red] 5004
     set @vti/vrfToVniMap[green] 10010
     set @vxlan/vniIpAccessGroup[10010] 'staff'
+    set @vxlan/floodVtepList[10.0.0.3] False
+    set @vxlan/learnPrefixList[10.9.0.0/16] False
     set @rib[5002] {'table': 'evpnrib', 'vni': 5002, 'hasSvi': True, 'vrf': 'green'}
 
     set @controller/dataPathLearning True
