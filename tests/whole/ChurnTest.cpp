@@ -1,6 +1,7 @@
 // CHURN_STEPS in the environment sets the length of the run, and CHURN_SEED its first seed.
 
 #include "Vxlan/Vxlan.h"
+#include "agent/Util.h"
 #include "dynsvi/VtiSmUtils.h"
 #include "tests/whole/Changes.h"
 #include "tests/whole/Ends.h"
@@ -513,7 +514,9 @@ private:
             for (auto const& [pair, vni] : config->vlanToVniMap()) {
                 vnis.insert(vni);
                 vlans.insert(pair.vlan);
-                auto const port = Wirekit::IntfId::parse(pair.port);
+                // An MLAG interface stands for its member port.
+                auto port = Wirekit::IntfId::parse(pair.port);
+                if (port && Wirekit::MlagIntfId::isMlagIntfId(*port)) port = mlagMember(*port, mlagStatus(), mlagConfig());
                 auto const switchport = port ? bridgingConfig()->switchIntfConfig(*port) : nullptr;
                 if (switchport) vlans.insert(switchport->switchportModeAndNativeVlan().nativeVlan);
             }
