@@ -74,6 +74,9 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         /// The record of the VNI that the VLAN carries, or null. Every learned host comes this way.
         VniStatusV2* recordOf(VlanId);
         VniOrNone carriedVni(VlanId vlan) const { return carried_[vlan.value()].vni; }
+        /// Whether the records of this VTI's VNIs hold MACs: with data-path learning on, the remote
+        /// VTEPs learn them from the traffic, hosts and routable MACs alike.
+        bool publishesMacs() const { return !notifier()->datapathLearning(); }
         void handleInitialized();
         void handleBfdVni();
         void rebuildVniStatus(VlanId);
@@ -96,8 +99,8 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void rebuildVniStatus();
         bool meritsRecord(Vni, VlanId) const;
         bool isBfdVni(Vni, VlanId) const;
-        void addAnygwMac(Vni, Svi, bool asRoutableMac);
-        void renewAnygwMac(Vni, VlanId, EthAddr old, bool asRoutableMac);
+        void addAnygwMac(Vni, Svi);
+        void renewAnygwMac(Vni, VlanId, EthAddr old);
         void updateArpPublisher();
         void removeStaleEntries();
         void removeStaleMacs(VniStatusV2&, VlanId);

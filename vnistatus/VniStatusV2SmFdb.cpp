@@ -79,7 +79,7 @@ void VniStatusV2Sm::MdlFdbStatus::handleLearnedHost(EthAddr mac) {
     // Here a database counts as that of the VLAN with its number.
     if (!VlanId::allows(fid())) return;
     for (auto const& [intfId, vti] : sm().vtiStatus()) {
-        if (vti->notifier()->datapathLearning()) continue;
+        if (!vti->publishesMacs()) continue;
         VniOrNone const vni = vti->carriedVni(VlanId(fid()));
         if (vni.isNone()) continue;
         auto const record = vti->recordOf(VlanId(fid()));

@@ -258,15 +258,18 @@ TEST_F(RoutableMacs, AreFollowedInVniZeroAsInAnyOther) {
     EXPECT_THAT(macs(0), IsEmpty());
 }
 
-TEST_F(RoutableMacs, TheAnycastMacFollowsItsVtepAddressEvenWithDatapathLearning) {
+TEST_F(RoutableMacs, TheAnycastVtepAddressIsFloodedButItsMacIsRoutableOnlyWithoutDatapathLearning) {
     auto const loopback = ipStatus()->ipIntfStatus("Loopback0");
     loopback->activeSecondaryWithMaskDelAll();
     EXPECT_THAT(macs(100), ElementsAre(bridge));
     EXPECT_THAT(floodList(), ElementsAre(IpAddr("10.0.0.1")));
     datapathLearningIs(true);
     loopback->activeSecondaryWithMaskIs("10.0.0.8/32", true);
-    EXPECT_THAT(record(100).macVtepTable(), ElementsAre(Pair(anycast, MacVtep{anycast, "10.0.0.8", 1, 64})));
+    EXPECT_THAT(macs(100), IsEmpty());
     EXPECT_THAT(floodList(), ElementsAre(IpAddr("10.0.0.1"), IpAddr("10.0.0.8")));
+    datapathLearningIs(false);
+    EXPECT_THAT(record(100).macVtepTable(), ElementsAre(Pair(bridge, MacVtep{bridge, "10.0.0.1", 1, 64}),
+                                                        Pair(anycast, MacVtep{anycast, "10.0.0.8", 1, 64})));
 }
 
 TEST_F(RoutableMacs, AreNoHostsWhileTheyAreRoutable) {
