@@ -257,8 +257,7 @@ void VniStatusV2Sm::MdlVtiStatus::removeStaleMacs(VniStatusV2& record, VlanId vl
         return;
     }
     for (EthAddr const mac : record.macVtepTable().keys()) {
-        bool const isHost =
-            fdb->learnedHost().contains(mac) && sm().fdbHelper()->isAdvertisableHost(fdb->learnedHost(mac));
+        bool const isHost = fdb->learnedHost().contains(mac) && sm().isPublishedHost(fdb->learnedHost(mac));
         if (publishesMacs() && (sm().isRoutableMac(mac) ? routesUnder(mac, vlan) : isHost)) continue;
         MDL_TRACE(8, "Deleting extra entry from vniStatusDir", mac);
         record.macVtepTableDel(mac);
