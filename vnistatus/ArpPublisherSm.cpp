@@ -103,10 +103,16 @@ void ArpPublisherSm::applyArp(ArpKey const& key, ArpEntry const& arp) {
     }
 }
 
-// The change count has to beat the controller's, and on a rewrite also the one published before.
+// An address stands under the MAC that it resolves to now, or not at all: one that moves to a MAC
+// that the record lacks loses its entry until that MAC comes. The change count has to beat the
+// controller's, and on a rewrite also the one published before.
 void ArpPublisherSm::publishArp(VniStatusV2& record, ArpEntry const& arp) const {
-    if (!record.macVtepTable().contains(arp.mac)) return;
     IpGenAddr const& ip = arp.key.addr;
+    if (!record.macVtepTable().contains(arp.mac)) {
+        MDL_TRACE(8, " MAC not published: ", arp.mac, " for ", ip);
+        record.ipToMacTableDel(ip);
+        return;
+    }
     Keel::Seqno32 count;
     if (record.ipToMacTable().contains(ip)) {
         auto const published = record.ipToMacTable(ip);

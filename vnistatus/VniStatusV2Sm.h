@@ -74,6 +74,9 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         /// The record of the VNI that the VLAN carries, or null. Every learned host comes this way.
         VniStatusV2* recordOf(VlanId);
         VniOrNone carriedVni(VlanId vlan) const { return carried_[vlan.value()].vni; }
+        /// Whether the records of this VTI's VNIs hold MACs: with data-path learning on, the remote
+        /// VTEPs learn them from the traffic, hosts and routable MACs alike.
+        bool publishesMacs() const { return !notifier()->datapathLearning(); }
         void handleInitialized();
         void handleBfdVni();
         void rebuildVniStatus(VlanId);
@@ -96,8 +99,8 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void rebuildVniStatus();
         bool meritsRecord(Vni, VlanId) const;
         bool isBfdVni(Vni, VlanId) const;
-        void addAnygwMac(Vni, Svi, bool asRoutableMac);
-        void renewAnygwMac(Vni, VlanId, EthAddr old, bool asRoutableMac);
+        void addAnygwMac(Vni, Svi);
+        void renewAnygwMac(Vni, VlanId, EthAddr old);
         void updateArpPublisher();
         void removeStaleEntries();
         void removeStaleMacs(VniStatusV2&, VlanId);
@@ -177,6 +180,9 @@ private:
     /// Nothing when the VLAN's interface has no IP status.
     std::optional<Svi> svi(VlanId) const;
     bool isRoutableMac(EthAddr mac) const { return mac == bridgeMac() || mac == anygwMac(); }
+    /// Whether a learned host belongs in its VNI's record. One on a recirculation channel does not,
+    /// though the host-by-host road leaves in place an entry that it had before it moved there.
+    bool isPublishedHost(Bridging::LearnedHost const&) const;
     void withdrawMac(EthAddr);
     void restoreHost(EthAddr);
 

@@ -42,9 +42,13 @@ void VniStatusV2Sm::updateMacVtepTable(Vni vni, VlanId vlan, IpAddr localVtepIp)
     }
 }
 
+bool VniStatusV2Sm::isPublishedHost(LearnedHost const& host) const {
+    return fdbHelper()->isAdvertisableHost(host) && !Wirekit::PortChannelIntfId::isRecirc(host.intf);
+}
+
 void VniStatusV2Sm::addLearnedHostToVniStatus(LearnedHost const& host, VniStatusV2& record, IpAddr localVtepIp) {
     MDL_TRACE(8, " vni:", record.vni(), " ip:", localVtepIp, " lh:", host, " vs:", record.name());
-    if (!fdbHelper()->isAdvertisableHost(host)) return;
+    if (!isPublishedHost(host)) return;
     MDL_TRACE(8, " ADD:", host.mac, " VNI:", record.vni());
     bool const isConfigured = host.entryType == Bridging::EntryType::configured;
     record.macVtepTableIs(
@@ -79,7 +83,7 @@ void VniStatusV2Sm::MdlFdbStatus::handleLearnedHost(EthAddr mac) {
     // Here a database counts as that of the VLAN with its number.
     if (!VlanId::allows(fid())) return;
     for (auto const& [intfId, vti] : sm().vtiStatus()) {
-        if (vti->notifier()->datapathLearning()) continue;
+        if (!vti->publishesMacs()) continue;
         VniOrNone const vni = vti->carriedVni(VlanId(fid()));
         if (vni.isNone()) continue;
         auto const record = vti->recordOf(VlanId(fid()));

@@ -100,7 +100,7 @@ void VniStatusV2Sm::MdlVtiStatus::rebuildVniStatus(VlanId vlan) {
     MDL_TRACE(8, " adding vniStatus vni ", vni);
     sm().vniStatusDirV2()->vniStatusV2Is(vni);
     sm().updateMacVtepFloodListTable(vni, vti->localVtepAddr(), {});
-    if (!vti->datapathLearning()) sm().updateMacVtepTable(vni, vlan, vti->localVtepAddr());
+    if (publishesMacs()) sm().updateMacVtepTable(vni, vlan, vti->localVtepAddr());
     addRoutableMacs(vni, vlan);
 }
 
@@ -138,22 +138,21 @@ void VniStatusV2Sm::MdlVtiStatus::addRoutableMacs(Vni vni, VlanId vlan) {
     auto const svi = sm().svi(vlan);
     if (!svi) return;
     auto const vti = notifier();
-    bool const publishesMacs = !vti->datapathLearning();
-    if (publishesMacs && svi->usesBridgeMac && !sm().bridgeMac().isZero() && !vti->localVtepAddr().isZero()) {
+    if (publishesMacs() && svi->usesBridgeMac && !sm().bridgeMac().isZero() && !vti->localVtepAddr().isZero()) {
         MDL_TRACE(8, " ADD bridge mac:", sm().bridgeMac(), " for VNI:", vni);
         sm().addRoutableMacToVniStatus(sm().bridgeMac(), vni, vti->localVtepAddr());
     }
-    addAnygwMac(vni, *svi, publishesMacs);
+    addAnygwMac(vni, *svi);
 }
 
 // The anycast address is in the flood list even where the MAC is left to data-path learning.
-void VniStatusV2Sm::MdlVtiStatus::addAnygwMac(Vni vni, Svi svi, bool asRoutableMac) {
+void VniStatusV2Sm::MdlVtiStatus::addAnygwMac(Vni vni, Svi svi) {
     EthAddr const mac = sm().anygwMac();
     IpAddr const anygwVtepIp = notifier()->anyGwVtepAddr();
     if (!svi.usesAnygwMac || mac.isZero() || anygwVtepIp.isZero()) return;
     MDL_TRACE(8, " ADD vmac mac:", mac, ":", anygwVtepIp, "for VNI:", vni);
     sm().updateMacVtepFloodListTable(vni, notifier()->localVtepAddr(), anygwVtepIp);
-    if (asRoutableMac) sm().addRoutableMacToVniStatus(mac, vni, anygwVtepIp);
+    if (publishesMacs()) sm().addRoutableMacToVniStatus(mac, vni, anygwVtepIp);
 }
 
 void VniStatusV2Sm::MdlVtiStatus::withdrawAnygwMac(VniStatusV2& record, EthAddr mac) {
@@ -164,20 +163,16 @@ void VniStatusV2Sm::MdlVtiStatus::withdrawAnygwMac(VniStatusV2& record, EthAddr 
 
 void VniStatusV2Sm::MdlVtiStatus::replaceAnygwMac(EthAddr old) {
     if (notifier()->anyGwVtepAddr().isZero()) return;
-    for (auto const& [vlan, vni] : shadowVlanToVniMap()) {
-        renewAnygwMac(Vni(vni), vlan, old, !notifier()->datapathLearning());
-    }
+    for (auto const& [vlan, vni] : shadowVlanToVniMap()) renewAnygwMac(Vni(vni), vlan, old);
 }
 
 void VniStatusV2Sm::MdlVtiStatus::handleAnygwVtepAddr() {
     MDL_TRACE(8, intfId());
     if (sm().anygwMac().isZero()) return;
-    for (auto const& [vlan, vni] : shadowVlanToVniMap()) {
-        renewAnygwMac(Vni(vni), vlan, sm().anygwMac(), /*asRoutableMac=*/true);
-    }
+    for (auto const& [vlan, vni] : shadowVlanToVniMap()) renewAnygwMac(Vni(vni), vlan, sm().anygwMac());
 }
 
-void VniStatusV2Sm::MdlVtiStatus::renewAnygwMac(Vni vni, VlanId vlan, EthAddr old, bool asRoutableMac) {
+void VniStatusV2Sm::MdlVtiStatus::renewAnygwMac(Vni vni, VlanId vlan, EthAddr old) {
     auto const svi = sm().svi(vlan);
     if (!svi) return;
     auto const record = sm().vniStatusDirV2()->vniStatusV2(vni);
@@ -186,7 +181,7 @@ void VniStatusV2Sm::MdlVtiStatus::renewAnygwMac(Vni vni, VlanId vlan, EthAddr ol
         return;
     }
     withdrawAnygwMac(*record, old);
-    addAnygwMac(vni, *svi, asRoutableMac);
+    addAnygwMac(vni, *svi);
 }
 
 void VniStatusV2Sm::MdlVtiStatus::handleVtepAddr() {
@@ -197,7 +192,7 @@ void VniStatusV2Sm::MdlVtiStatus::handleVtepAddr() {
 
 void VniStatusV2Sm::MdlVtiStatus::handleDatapathLearning() {
     MDL_TRACE(8, " datapathLearning:", notifier()->datapathLearning());
-    if (notifier()->datapathLearning()) {
+    if (!publishesMacs()) {
         for (auto const& [vni, record] : sm().vniStatusDirV2()->vniStatusV2()) {
             MDL_TRACE(8, " macVtepTableDelAll ", vni);
             record->macVtepTableDelAll();
@@ -262,9 +257,8 @@ void VniStatusV2Sm::MdlVtiStatus::removeStaleMacs(VniStatusV2& record, VlanId vl
         return;
     }
     for (EthAddr const mac : record.macVtepTable().keys()) {
-        bool const isHost =
-            fdb->learnedHost().contains(mac) && sm().fdbHelper()->isAdvertisableHost(fdb->learnedHost(mac));
-        if (!notifier()->datapathLearning() && (sm().isRoutableMac(mac) ? routesUnder(mac, vlan) : isHost)) continue;
+        bool const isHost = fdb->learnedHost().contains(mac) && sm().isPublishedHost(fdb->learnedHost(mac));
+        if (publishesMacs() && (sm().isRoutableMac(mac) ? routesUnder(mac, vlan) : isHost)) continue;
         MDL_TRACE(8, "Deleting extra entry from vniStatusDir", mac);
         record.macVtepTableDel(mac);
     }

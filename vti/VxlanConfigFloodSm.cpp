@@ -35,7 +35,7 @@ void VxlanConfigFloodSm::handleVlanToVniMap(VlanId vlan) {
     }
     if (auto const own = vxlanConfig()->vlanToVtepList(vlan)) {
         copyFloodList(vlan, own->remoteVtepAddr());
-    } else if (vxlanConfig()->floodVtepList().empty()) {
+    } else if (!holdsAny(vxlanConfig()->floodVtepList())) {
         vxlanStatus()->vlanToVtepListDel(vlan);
     } else {
         handleFloodVtepList(vlan);
@@ -55,7 +55,7 @@ void VxlanConfigFloodSm::handleFloodVtepList() {
 void VxlanConfigFloodSm::handleFloodVtepList(VlanId vlan) {
     FLOOD_TRACE(8, vlan);
     if (!isMapped(vlan) || vxlanConfig()->vlanToVtepList(vlan)) return;
-    if (vxlanConfig()->floodVtepList().empty()) {
+    if (!holdsAny(vxlanConfig()->floodVtepList())) {
         FLOOD_TRACE(7, "empty flood list, vlanToVtepList Del: ", vlan);
         vxlanStatus()->vlanToVtepListDel(vlan);
     } else {
@@ -65,9 +65,9 @@ void VxlanConfigFloodSm::handleFloodVtepList(VlanId vlan) {
 
 void VxlanConfigFloodSm::handleFloodVtepListByAddr(IpAddr vtep) {
     FLOOD_TRACE(8, vtep);
-    bool const isHeld = vxlanConfig()->floodVtepList(vtep);
+    bool const held = isHeld(vxlanConfig()->floodVtepList(), vtep);
     for (VlanId const vlan : mappedVlans()) {
-        if (!vxlanConfig()->vlanToVtepList(vlan)) updateFloodAddress(vlan, vtep, isHeld);
+        if (!vxlanConfig()->vlanToVtepList(vlan)) updateFloodAddress(vlan, vtep, held);
     }
     vtiConfigSm()->doUpdateVtiOperStatus();
 }
@@ -75,14 +75,16 @@ void VxlanConfigFloodSm::handleFloodVtepListByAddr(IpAddr vtep) {
 void VxlanConfigFloodSm::copyFloodList(VlanId vlan, Mdl::View<IpAddr, bool> const& configured) {
     auto const list = vxlanStatus()->vlanToVtepListIs(vlan);
     for (IpAddr const vtep : list->remoteVtepAddr().keys()) {
-        if (!configured.contains(vtep)) list->remoteVtepAddrDel(vtep);
+        if (!isHeld(configured, vtep)) list->remoteVtepAddrDel(vtep);
     }
-    for (IpAddr const vtep : configured.keys()) list->remoteVtepAddrIs(vtep, true);
+    for (IpAddr const vtep : configured.keys()) {
+        if (isHeld(configured, vtep)) list->remoteVtepAddrIs(vtep, true);
+    }
 }
 
 // A list goes with its last address.
-void VxlanConfigFloodSm::updateFloodAddress(VlanId vlan, IpAddr vtep, bool isHeld) {
-    if (isHeld) {
+void VxlanConfigFloodSm::updateFloodAddress(VlanId vlan, IpAddr vtep, bool held) {
+    if (held) {
         vxlanStatus()->vlanToVtepListIs(vlan)->remoteVtepAddrIs(vtep, true);
     } else if (auto const list = vxlanStatus()->vlanToVtepList(vlan)) {
         list->remoteVtepAddrDel(vtep);
@@ -106,7 +108,7 @@ void VxlanConfigFloodSm::MdlRemoteVtepAddrSm::handleRemoteVtepAddr() {
 void VxlanConfigFloodSm::MdlRemoteVtepAddrSm::handleRemoteVtepAddr(IpAddr vtep) {
     FLOOD_TRACE(8, vlan(), " ", vtep);
     if (!sm().isMapped(vlan())) return;
-    sm().updateFloodAddress(vlan(), vtep, notifier()->remoteVtepAddr(vtep));
+    sm().updateFloodAddress(vlan(), vtep, isHeld(notifier()->remoteVtepAddr(), vtep));
     sm().vtiConfigSm()->doUpdateVtiOperStatus();
 }
 

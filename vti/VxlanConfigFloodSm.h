@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "models/Vxlan.h"
 
 namespace Vxlan {
@@ -86,7 +88,7 @@ private:
     void handleFloodVtepList(VlanId);
     void handleFloodVtepListByAddr(Wirekit::IpAddr vtep);
     void copyFloodList(VlanId, Mdl::View<Wirekit::IpAddr, bool> const& configured);
-    void updateFloodAddress(VlanId, Wirekit::IpAddr vtep, bool isHeld);
+    void updateFloodAddress(VlanId, Wirekit::IpAddr vtep, bool held);
 
     // VxlanConfigFloodSmLearning.cpp
     void handleLearnFrom();
@@ -97,9 +99,21 @@ private:
     void handleVlanToClearCounterRequestTime();
     void handleVlanToClearCounterRequestTime(VlanId);
     void updateLearnMode(VlanId);
-    void updateLearnPrefix(VlanId, VtepPrefix const&, bool isHeld);
+    void updateLearnPrefix(VlanId, VtepPrefix const&, bool held);
     Mdl::Ptr<LearnRestrict> learnStatusIs(VlanId);
 };
+
+/// Whether a configured list of addresses or prefixes holds a key. An entry set False counts as
+/// absent, whether one key is handled or the whole list.
+template <class Key>
+bool isHeld(Mdl::View<Key, bool> const& configured, Key const& key) {
+    return configured.get(key);
+}
+
+template <class Key>
+bool holdsAny(Mdl::View<Key, bool> const& configured) {
+    return std::ranges::any_of(configured.keys(), [&](Key const& key) { return isHeld(configured, key); });
+}
 
 /// The VLAN's own mode, else the VTI's, else any VTEP: never "not set".
 AllowLearnMode getLearnFrom(VxlanConfig const&, Bridging::VlanId);

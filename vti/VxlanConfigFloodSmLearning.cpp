@@ -11,12 +11,14 @@ constexpr double noRequest = 0.0;
 
 void prunePrefixes(LearnRestrict& status, Mdl::View<VtepPrefix, bool> const& configured) {
     for (VtepPrefix const& prefix : status.prefixList().keys()) {
-        if (!configured.contains(prefix)) status.prefixListDel(prefix);
+        if (!isHeld(configured, prefix)) status.prefixListDel(prefix);
     }
 }
 
 void addPrefixes(LearnRestrict& status, Mdl::View<VtepPrefix, bool> const& configured) {
-    for (VtepPrefix const& prefix : configured.keys()) status.prefixListIs(prefix, true);
+    for (VtepPrefix const& prefix : configured.keys()) {
+        if (isHeld(configured, prefix)) status.prefixListIs(prefix, true);
+    }
 }
 
 }  // namespace
@@ -46,8 +48,8 @@ Mdl::Ptr<LearnRestrict> VxlanConfigFloodSm::learnStatusIs(VlanId vlan) {
 }
 
 // An emptied restriction stays: its mode still counts.
-void VxlanConfigFloodSm::updateLearnPrefix(VlanId vlan, VtepPrefix const& prefix, bool isHeld) {
-    if (isHeld) {
+void VxlanConfigFloodSm::updateLearnPrefix(VlanId vlan, VtepPrefix const& prefix, bool held) {
+    if (held) {
         learnStatusIs(vlan)->prefixListIs(prefix, true);
     } else if (auto const status = vxlanStatus()->vlanToLearnRestrict(vlan)) {
         status->prefixListDel(prefix);
@@ -66,9 +68,9 @@ void VxlanConfigFloodSm::handleLearnPrefixList() {
 
 void VxlanConfigFloodSm::handleLearnPrefixList(VtepPrefix const& prefix) {
     FLOOD_TRACE(8, prefix);
-    bool const isHeld = vxlanConfig()->learnPrefixList(prefix);
+    bool const held = isHeld(vxlanConfig()->learnPrefixList(), prefix);
     for (VlanId const vlan : mappedVlans()) {
-        if (!vxlanConfig()->vlanToLearnRestrict(vlan)) updateLearnPrefix(vlan, prefix, isHeld);
+        if (!vxlanConfig()->vlanToLearnRestrict(vlan)) updateLearnPrefix(vlan, prefix, held);
     }
 }
 
@@ -106,7 +108,7 @@ void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList() {
 
 void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::handlePrefixList(VtepPrefix const& prefix) {
     FLOOD_TRACE(8, vlan(), " ", prefix);
-    if (sm().isMapped(vlan())) sm().updateLearnPrefix(vlan(), prefix, notifier()->prefixList(prefix));
+    if (sm().isMapped(vlan())) sm().updateLearnPrefix(vlan(), prefix, isHeld(notifier()->prefixList(), prefix));
 }
 
 void VxlanConfigFloodSm::MdlVlanToLearnRestrictSm::doPrepareToDie() {

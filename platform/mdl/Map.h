@@ -173,6 +173,13 @@ public:
         if (owner_) owner_->checkReadable();
         return map_->contains(key);
     }
+    /// The stored value, or the default value for an absent key.
+    Value get(Key const& key) const
+        requires std::is_same_v<Item, std::pair<Key, Value>>
+    {
+        if (owner_) owner_->checkReadable();
+        return map_->get(key);
+    }
     std::optional<Key> findKey(auto const& matches) const {
         if (owner_) owner_->checkReadable();
         return map_->findKey(matches);

@@ -50,14 +50,17 @@ TEST_F(ArpPublishing, AllAddressesOfAMacComeAndGoWithIt) {
     EXPECT_THAT(ips(100), ElementsAre(ip1));
 }
 
-TEST_F(ArpPublishing, AnAddressThatMovesToAnUnknownMacStaysUntilItsOldMacGoes) {
+TEST_F(ArpPublishing, AnAddressStandsOnlyUnderTheMacThatItResolvesToNow) {
     resolve(10, ip1, hostA);
     resolve(10, ip1, hostC);
-    EXPECT_EQ(record(100).ipToMacTable(ip1).mac, hostA);
+    EXPECT_THAT(ips(100), IsEmpty());
+    learn(10, hostC);
+    EXPECT_EQ(record(100).ipToMacTable(ip1), (IpToMacV2{ip1, hostC, 0, 16}));
     resolve(10, ip2, hostA);
     resolve(10, ip2, hostB);
     forget(10, hostA);
-    EXPECT_THAT(ips(100), ElementsAre(ip2));
+    EXPECT_THAT(ips(100), ElementsAre(ip1, ip2));
+    EXPECT_EQ(record(100).ipToMacTable(ip2).mac, hostB);
 }
 
 TEST_F(ArpPublishing, EntriesWaitForTheirRecord) {

@@ -110,15 +110,47 @@ TEST_F(VniPublishing, HostsAreAdvertisedByTypeAndMlagRole) {
     }
 }
 
-TEST_F(VniPublishing, OnlyARebuildTakesRecirculatedHostsAndFollowsTheFidMap) {
+TEST_F(VniPublishing, NoRoadPublishesAHostOnARecirculationChannel) {
+    Wirekit::IntfId const recirc{"Recirc-Channel1"};
+    learn(10, hostA, EntryType::learned, recirc);
+    learn(10, hostB);
+    std::pair<std::string, std::function<void()>> const roads[] = {
+        {"host by host", [] {}},
+        {"rebuild",
+         [&] {
+             bridgingConfig()->vlanConfigDel(10);
+             bridgingConfig()->vlanConfigIs(10);
+         }},
+        {"learning off",
+         [&] {
+             datapathLearningIs(true);
+             datapathLearningIs(false);
+         }},
+        {"restart",
+         [&] {
+             crash();
+             start();
+         }},
+    };
+    for (auto const& [name, travel] : roads) {
+        travel();
+        EXPECT_THAT(macs(100), ElementsAre(hostB)) << name;
+    }
+    // The host-by-host road leaves the entry of a host that moves onto the channel, a start does not.
+    learn(10, hostC);
+    learn(10, hostC, EntryType::learned, recirc);
+    EXPECT_THAT(macs(100), ElementsAre(hostB, hostC));
+    crash();
+    start();
+    EXPECT_THAT(macs(100), ElementsAre(hostB));
+}
+
+TEST_F(VniPublishing, ARebuildFollowsTheFidMap) {
     bridgingConfig()->vidToFidMapIs(20, 5000);
-    learn(10, hostA, EntryType::learned, "Recirc-Channel1");
     learn(5000, hostB);
     learn(0, hostC);
-    EXPECT_THAT(macs(100), IsEmpty());
     EXPECT_THAT(macs(200), IsEmpty());
     bind({{10, 101}, {20, 201}});
-    EXPECT_THAT(macs(101), ElementsAre(hostA));
     EXPECT_THAT(macs(201), ElementsAre(hostB));
 
     auto const helper = Vxlan::fdbHelperFactory({agent().bridgingStatus(), bridgingConfig(), mlagStatus()});
@@ -258,15 +290,18 @@ TEST_F(RoutableMacs, AreFollowedInVniZeroAsInAnyOther) {
     EXPECT_THAT(macs(0), IsEmpty());
 }
 
-TEST_F(RoutableMacs, TheAnycastMacFollowsItsVtepAddressEvenWithDatapathLearning) {
+TEST_F(RoutableMacs, TheAnycastVtepAddressIsFloodedButItsMacIsRoutableOnlyWithoutDatapathLearning) {
     auto const loopback = ipStatus()->ipIntfStatus("Loopback0");
     loopback->activeSecondaryWithMaskDelAll();
     EXPECT_THAT(macs(100), ElementsAre(bridge));
     EXPECT_THAT(floodList(), ElementsAre(IpAddr("10.0.0.1")));
     datapathLearningIs(true);
     loopback->activeSecondaryWithMaskIs("10.0.0.8/32", true);
-    EXPECT_THAT(record(100).macVtepTable(), ElementsAre(Pair(anycast, MacVtep{anycast, "10.0.0.8", 1, 64})));
+    EXPECT_THAT(macs(100), IsEmpty());
     EXPECT_THAT(floodList(), ElementsAre(IpAddr("10.0.0.1"), IpAddr("10.0.0.8")));
+    datapathLearningIs(false);
+    EXPECT_THAT(record(100).macVtepTable(), ElementsAre(Pair(bridge, MacVtep{bridge, "10.0.0.1", 1, 64}),
+                                                        Pair(anycast, MacVtep{anycast, "10.0.0.8", 1, 64})));
 }
 
 TEST_F(RoutableMacs, AreNoHostsWhileTheyAreRoutable) {

@@ -98,6 +98,56 @@ TEST_F(Flooding, AnOwnRestrictionReplacesThePrefixesAndMayInheritTheMode) {
     EXPECT_EQ(restrictions(), "[20 mode 1][30 mode 1]");
 }
 
+TEST_F(Flooding, AnEntrySetFalseCountsAsAbsentOnEveryPath) {
+    struct List {
+        char const* name;
+        std::function<void(Vxlan::VxlanConfig&)> write;
+        std::function<void(Vxlan::VxlanConfig&)> resend;  // the whole list again
+        char const* floodLists;
+        char const* restrictions;
+        bool isUp;
+    };
+    List const lists[] = {
+        {"default flood list", [](auto& config) { config.floodVtepListIs("10.0.0.2", false); },
+         [](auto& config) { config.floodVtepListResync(); }, "", "[10 mode 1][20 mode 1]", false},
+        {"own flood list",
+         [](auto& config) {
+             auto const own = config.vlanToVtepListIs(10);
+             own->remoteVtepAddrIs("10.0.0.3", true);
+             own->remoteVtepAddrIs("10.0.0.4", false);
+         },
+         [](auto& config) { config.vlanToVtepList(10)->remoteVtepAddrResync(); }, "[10 10.0.0.3]",
+         "[10 mode 1][20 mode 1]", true},
+        {"learn prefix list", [](auto& config) { config.learnPrefixListIs("10.9.0.0/16", false); },
+         [](auto& config) { config.learnPrefixListResync(); }, "", "[10 mode 1][20 mode 1]", false},
+        {"own prefix list",
+         [](auto& config) {
+             auto const own = config.vlanToLearnRestrictIs(10);
+             own->prefixListIs("10.8.0.0/16", true);
+             own->prefixListIs("10.7.0.0/16", false);
+         },
+         [](auto& config) { config.vlanToLearnRestrict(10)->prefixListResync(); }, "",
+         "[10 mode 1 10.8.0.0/16][20 mode 1]", false},
+    };
+    enum class When { beforeStart, running, resent };
+    for (List const& list : lists) {
+        for (When const when : {When::beforeStart, When::running, When::resent}) {
+            SCOPED_TRACE(Mdl::concat(list.name, " ", static_cast<int>(when)));
+            reset();
+            addVti()->vlanToVniMapIs(10, 100);
+            vtiConfig()->vlanToVniMapIs(20, 200);
+            if (when == When::beforeStart) list.write(*vxlanConfig());
+            start();
+            if (when != When::beforeStart) list.write(*vxlanConfig());
+            if (when == When::resent) list.resend(*vxlanConfig());
+            run();
+            EXPECT_EQ(floodLists(), list.floodLists);
+            EXPECT_EQ(restrictions(), list.restrictions);
+            EXPECT_EQ(vtiStatus()->isUp(), list.isUp);
+        }
+    }
+}
+
 TEST_F(Flooding, ARequestToClearCountersIsPassedOnForBoundVlans) {
     auto const requests = at<Vxlan::VxlanCounterConfig>("vxlan/counterconfig/vxlanCounterConfig[Vxlan1]");
     for (int vlan : {10, 20, 30}) requests->vlanToClearCounterRequestTimeIs(vlan, vlan + 0.5);
