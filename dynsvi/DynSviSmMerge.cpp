@@ -116,8 +116,11 @@ void DynSviSm::maybeDeleteMergedVniSviConfig(String8 const& table, VniOrNone vni
     } else if (!!old) {
         MDL_TRACE(6, "not deleting for vni ", vni, " table ", table, " is not in output: output table ", old.table,
                   " second ", old.secondTable);
-        // An entry names two tables, but a third can have a share in it.
-        rewritePendingEntry(withoutShareOf(table, old));
+        // An entry names two tables, but a third can have a share in it, the force of the entry
+        // among it: the entry is made anew of the requests that remain.
+        if (VniSviInfo const lead = requestOf(old.table, old.vni); !!lead) {
+            rewritePendingEntry(mergeOtherTables(lead, old.vlan, table));
+        }
     }
     updateVniError(Vni(vni), table, old.table);
 }

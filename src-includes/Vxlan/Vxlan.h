@@ -34,6 +34,11 @@ inline bool VniSviInfo::isConflicting(VniSviInfo const& arg) const {
 inline VniSviInfo VniSviInfo::merge(VniSviInfo const& arg) const {
     MDL_ASSERT(!isConflicting(arg), "!isConflicting( arg )");
     VniSviInfo merged = arg;
+    // The addresses and the MAC of a side that asks for no SVI are nobody's.
+    if (!arg.hasSvi) {
+        merged.sviIp.clear();
+        merged.mac = {};
+    }
     merged.secondTable = table;
     if (merged.outranked.empty()) merged.outranked = outranked;
     if (priority < arg.priority) {
