@@ -116,11 +116,12 @@ void DynSviSm::MdlVtiStatus::handleInitialized() {
     handleVlanToVniMap();
 }
 
+// The blacklist serves every VTI: a VLAN that another VTI binds stays on it.
 void DynSviSm::MdlVtiStatus::handleVlanToVniMap() {
     MDL_TRACE(8, "initialized ", initialized(), " vlanToVniMaps ", notifier()->vlanToVniMap().size());
     if (!initialized()) return;
     for (VlanId const vlan : sm().internalVlanConfigDir()->blacklist().keys()) {
-        if (notifier()->isMapped(vlan)) continue;
+        if (notifier()->isMapped(vlan) || sm().isBoundOtherwise(vlan)) continue;
         MDL_TRACE(8, "delete stale vlan  ", vlan);
         sm().internalVlanConfigDir()->blacklistDel(vlan);
     }
@@ -135,7 +136,7 @@ void DynSviSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
     MDL_TRACE(8, !binding ? "delete vlan " : "add/update vlan ", vlan, " source ", binding.source);
     if (!binding || isSviSource(binding.source)) {
         if (!!binding) MDL_TRACE(8, "delete vlan ", vlan);
-        sm().internalVlanConfigDir()->blacklistDel(vlan);
+        if (!sm().isBoundOtherwise(vlan)) sm().internalVlanConfigDir()->blacklistDel(vlan);
     } else {
         MDL_TRACE(8, "add vlan ", vlan);
         sm().internalVlanConfigDir()->blacklistIs(vlan, true);
@@ -168,12 +169,25 @@ void DynSviSm::MdlVtiStatus::doCleanup() {
         sm().internalVlanConfigDir()->preferredDelAll();
         // Where two VTIs had a VNI on two VLANs, the start spared an SVI that no request owns.
         sm().cleanupStaleSviInput();
-        // The VTIs that remain serve the requests that are still in their tables, as a new one would.
-        if (!sm().vtiStatusDir()->vtiStatus().empty()) sm().handleVniConfigs();
+        // The VTIs that remain serve the requests that are still in their tables, as a new one would,
+        // and the blacklist is theirs.
+        if (!sm().vtiStatusDir()->vtiStatus().empty()) {
+            sm().handleVniConfigs();
+            for (auto const& [vti, remaining] : sm().vtiStatus()) {
+                if (remaining.get() != this) remaining->handleVlanToVniMap();
+            }
+        }
     } else {
         MDL_TRACE(6, "parent uninited, return");
     }
     initializedIs(false);
+}
+
+bool DynSviSm::isBoundOtherwise(VlanId vlan) const {
+    return std::ranges::any_of(vtiStatusDir()->vtiStatus(), [vlan](auto const& entry) {
+        VniSourcePair const binding = entry.second->vlanToVniMap(vlan);
+        return !!binding && !isSviSource(binding.source);
+    });
 }
 
 }  // namespace Vxlan

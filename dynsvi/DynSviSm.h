@@ -207,6 +207,8 @@ private:
     void handlePendingVniMapStatus(Vni);
     void recordProgrammed(VniSviInfo const&);
     void unprogram(Vni);
+    /// Whether a VTI binds the VLAN by a source that is not a dynamic one: the operator or the controller.
+    bool isBoundOtherwise(Bridging::VlanId) const;
     void addOrUpdateDynSviInput(VniSviInfo const& svi, VniSviInfo const& oldSvi);
     void addOrUpdateVlanIntf(VniSviInfo const&);
     void maybeDeleteOldDynSviInput(VniSviInfo const& svi, VniSviInfo const& oldSvi);

@@ -22,9 +22,12 @@ void VtiStatusDirSm::MdlVtiStatus::handleInitialized() {
     sm().vtiStatusSmIs(notifier(), intfId(), sm().vrfToIntfMap());
 }
 
+// While two VTIs bound one VLAN, the one that went may have taken another's VRF entries with it.
 void VtiStatusDirSm::MdlVtiStatus::doCleanup() {
     MDL_TRACE(8, " intfId ", intfId());
     sm().vtiStatusSmDel(intfId());
+    if (sm().retired()) return;
+    for (auto const& [vti, remaining] : sm().vtiStatusSm()) remaining->handleVrfToVniMap();
 }
 
 void VtiStatusSm::handleInitialized() {

@@ -23,10 +23,10 @@ class VtiStatusSm : public Mdl::StateMachine {
     // clang-format on
 
     void handleInitialized() override;
-
-private:
     /// Leaves alone the entries of VRFs that the VTI does not bind.
     void handleVrfToVniMap();
+
+private:
     void handleVrfToVniMap(L3::VrfName const&);
     void handleVlanToVniMap(Bridging::VlanId);
 };

@@ -281,6 +281,19 @@ TEST_F(Allocation, AVtiThatComesAndGoesLeavesTheOthersVrfsServed) {
     }
 }
 
+// While both are there, the second takes the first's blacklist and VRF interface with its own.
+TEST_F(Allocation, AVtiThatComesAndGoesLeavesTheOthersBlacklistAndVrfInterfaces) {
+    vtiConfig()->vlanToVniMapIs(10, 10010);
+    settle();
+    addVti("Vxlan2")->vlanToVniMapIs(30, 7000);
+    settle();
+    script("del interface/config/eth/vxlan/vtiConfig[Vxlan2]");
+    settle();
+    EXPECT_EQ(get("bridging/input/internalvlan/config/blacklist"),
+              "set bridging/input/internalvlan/config/blacklist[10] True\n");
+    EXPECT_EQ(value("vxlan/vrfToIntfMap/injectIntf[red]"), "'Vlan1006'");
+}
+
 using SviRestart = Allocation;
 
 TEST_F(SviRestart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
