@@ -169,9 +169,14 @@ void DynSviSm::MdlVtiStatus::doCleanup() {
         sm().internalVlanConfigDir()->preferredDelAll();
         // Where two VTIs had a VNI on two VLANs, the start spared an SVI that no request owns.
         sm().cleanupStaleSviInput();
-        // The VTIs that remain serve the requests that are still in their tables, as a new one would,
-        // and the blacklist is theirs.
+        // The VTIs that remain make their routers' requests again, which the one that went may have
+        // shared and taken with it; serve the requests that are still in their tables, as a new one
+        // would; and the blacklist is theirs.
         if (!sm().vtiStatusDir()->vtiStatus().empty()) {
+            for (auto const& [vti, routers] : sm().vxlanStatus()) {
+                if (vti == notifier()->intfId() || !routers->initialized()) continue;
+                for (auto const& [router, table] : routers->ipPortTable()) table->handleIpPortEntry();
+            }
             sm().handleVniConfigs();
             for (auto const& [vti, remaining] : sm().vtiStatus()) {
                 if (remaining.get() != this) remaining->handleVlanToVniMap();

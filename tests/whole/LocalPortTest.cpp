@@ -152,5 +152,21 @@ TEST_F(LocalPort, KeepsBfdAndTheRoutersVlansWhenASecondVtiComesAndGoes) {
     EXPECT_EQ(value("vxlan/version2/vtepStatusDir/vtepStatusV2[Vxlan1]/bfdVni"), "5003");
 }
 
+// The VTI that sorts first holds the router while it is there, and shares the router's request.
+TEST_F(LocalPort, KeepsItsRequestWhenAVtiThatSortsFirstComesAndGoesInOneTurn) {
+    startWith("", "", false);
+    turn(portOn("10.4.0.1/24", 5004));
+    turn(grant(5004, "lr", 1004));
+    turn(R"(
+        add vxlan/config/vxlanConfig[Vxlan0]
+        add vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
+        add @vtis[Vxlan0]
+        set @vtis[Vxlan0]/controllerClientMode True
+        del @vtis[Vxlan0]
+    )");
+    EXPECT_THAT(requests(), HasSubstr("{'key': '5004', 'source': 'lr'}] True"));
+    EXPECT_EQ(addressOn("lr", 1004), "'10.4.0.1/24'");
+}
+
 }  // namespace
 }  // namespace Testing
