@@ -153,8 +153,10 @@ bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder, bool gives
     for (VlanRequest const& made : requestsOf(vni)) {
         Mdl::String8 const source = made.source.stringValue();
         bool const isWanted = source == shares.inForce ? wantsOwn : keepsHolder && source == holder;
-        // A mark alone is an adoption's, which ends with its VLAN.
-        if (isWanted || !internalVlanConfigDir()->config(made)) continue;
+        // A mark alone is an adoption's, which ends with its VLAN, or once the VNI stands on a grant
+        // and the mark's source has no share in the request.
+        bool const isMark = !internalVlanConfigDir()->config(made);
+        if (isWanted || !stands(made) || (isMark && (holder.empty() || shares.carries(source)))) continue;
         MDL_TRACE(9, givesWay ? "delete internal VLAN request " : "deleting IVConfig KSP ", made);
         withdraw(made);
     }
