@@ -1,5 +1,7 @@
 // CHURN_STEPS in the environment sets the length of the run, and CHURN_SEED its first seed.
 
+#include <sstream>
+
 #include "Vxlan/Vxlan.h"
 #include "agent/Util.h"
 #include "dynsvi/VtiSmUtils.h"
@@ -371,6 +373,29 @@ protected:
         for (std::string const& line : inputs()) attempt(line);
     }
 
+    /// Plays an episode's history again, as the churn printed it, from the full switch on, and
+    /// expects what the end of an episode does.
+    void replay(std::string const& history) {
+        bringUp();
+        std::istringstream in(history);
+        for (std::string line; std::getline(in >> std::ws, line);) {
+            if (line == "# settle") {
+                settle();
+            } else if (line == "# crash") {
+                crash();
+            } else if (line == "# start") {
+                script("start");
+            } else if (line == "# all inputs of the full switch again") {
+                repair();
+            } else {
+                apply(withFullPaths(line));
+            }
+        }
+        settle();
+        expectAgreement();
+        expectTheEndOfAFreshStart();
+    }
+
 private:
     void runEpisode(Changes changes, Others others, bool mayAddVtis) {
         bringUp();
@@ -516,7 +541,8 @@ private:
                 vlans.insert(pair.vlan);
                 // An MLAG interface stands for its member port.
                 auto port = Wirekit::IntfId::parse(pair.port);
-                if (port && Wirekit::MlagIntfId::isMlagIntfId(*port)) port = mlagMember(*port, mlagStatus(), mlagConfig());
+                if (port && Wirekit::MlagIntfId::isMlagIntfId(*port))
+                    port = mlagMember(*port, mlagStatus(), mlagConfig());
                 auto const switchport = port ? bridgingConfig()->switchIntfConfig(*port) : nullptr;
                 if (switchport) vlans.insert(switchport->switchportModeAndNativeVlan().nativeVlan);
             }
@@ -661,6 +687,41 @@ TEST_F(Churn, APortThatIsLocalThroughAnothersBindingStopsBeingSoWhenThatSourceSt
         EXPECT_THAT(get("ip/input/dynIpConfig/lr"), Not(HasSubstr("10.53.0.1")));
         EXPECT_THAT(get("bridging/input/internalvlan/config"), Not(HasSubstr("'5300'")));
         EXPECT_THAT(get("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap"), Not(HasSubstr("5300")));
+    }
+}
+
+// Histories that the churn found, shortened.
+TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
+    for (char const* history : {
+             // A VTI that sorts first takes the router and its request with it.
+             R"(add vxlan/config/vxlanConfig[Vxlan0]
+                add vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
+                add @vtis[Vxlan0]
+                set @vtis[Vxlan0]/controllerClientMode True
+                del @vtis[Vxlan0])",
+             // An adoption's mark outlives the binding that the operator's takes the place of.
+             R"(set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'priority': 9, 'hasSvi': True, 'sviIp': ['0.0.0.0/0']}
+                # crash
+                # start
+                set mlag/status/mlagState 4
+                # settle
+                # all inputs of the full switch again
+                set @vti/srcIpIntf 'Vlan1004'
+                # settle
+                set @vti/srcIpIntf 'Loopback0'
+                set @vti/vlanToVniMap[1004] 10020)",
+             // An adoption's mark outlives its source's request, once the VNI stands on a grant.
+             R"(set @vti/vlanToVniMap[1002] 10020
+                set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'priority': 9, 'hasSvi': True, 'sviIp': ['0.0.0.0/0']}
+                set mlag/status/mlagState 4
+                # settle
+                # all inputs of the full switch again
+                set @vti/srcIpIntf 'Vlan1004'
+                # settle
+                set @vti/vlanToVniMap[1004] 10020)",
+         }) {
+        SCOPED_TRACE(history);
+        replay(history);
     }
 }
 

@@ -61,7 +61,8 @@ std::vector<VniSviInfo> routerRequests(End const& end, Vxlan::VniOrNone vni) {
         std::smatch m;
         if (!std::regex_match(line, m, port)) continue;
         auto const entry = Mdl::strepToValue<Vxlan::IpPortEntry>(m.str(2));
-        if (entry.vni != vni) continue;
+        // A router whose name is too long for a VRF makes no request.
+        if (entry.vni != vni || m.str(1).size() > L3::VrfName::maxBytes) continue;
         request.vrf = m.str(1);
         request.sviIp.insert(entry.ip);
         macs.insert(entry.mac);
