@@ -454,10 +454,20 @@ private:
     /// A new agent on the same inputs alone ends as the one that lived through the episode, apart from
     /// what is kept on purpose.
     void expectTheEndOfAFreshStart() {
-        std::string const lived = byWhatVlansCarry(get());
-        std::string const fresh = byWhatVlansCarry(freshStart());
+        std::string const lived = byWhatVlansCarry(get()) + vrfRequests();
+        std::string const fresh = byWhatVlansCarry(freshStart()) + vrfRequests();
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
+    }
+
+    /// The requests of the VRFs in the agent's own table, which `get` does not show: of several VRFs
+    /// that a VTI maps to one VNI, one has the request, as they came.
+    std::string vrfRequests() const {
+        std::string lines;
+        for (auto const& [vni, request] : agent().evpnCliVniConfig()->vniSviInfo()) {
+            lines += Mdl::concat(vrfRequestLine, Mdl::valueToStrep(request), "\n");
+        }
+        return lines;
     }
 
     bool hasSecondVti() {

@@ -34,7 +34,13 @@ std::optional<VniSviInfo> ribRequest(End const& end, std::string const& vni) {
     return std::nullopt;
 }
 
+// Where the end tells which VRF has the request, that one; else each that may have it.
 std::vector<VniSviInfo> vrfRequests(End const& end, Vxlan::VniOrNone vni) {
+    for (std::string const& line : end.lines()) {
+        if (!line.starts_with(vrfRequestLine)) continue;
+        auto const request = Mdl::strepToValue<VniSviInfo>(valueAfter(line, vrfRequestLine));
+        if (request.vni == vni) return {request};
+    }
     static std::regex const vrfBinding(
         R"(set interface/status/eth/vxlan/vtiStatus\[\w+\]/vrfToVniMap\[([^\]]*)\] (\d+))");
     std::vector<VniSviInfo> requests;

@@ -8,6 +8,9 @@
 
 namespace Testing {
 
+/// What begins a line of an end that gives the request of a VRF in the agent's own table.
+inline constexpr char const* vrfRequestLine = "the request of a VRF in the agent's own table: ";
+
 /// The requests for a VNI that an end's inputs make, as the agent's sources write them: the RIB's, the
 /// router's of its local ports, BFD's, and that of a VRF that a VTI binds to the VNI. Several VRFs of
 /// one VNI take turns at one request, and the router's takes the MAC of the port that it handled
