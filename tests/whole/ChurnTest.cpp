@@ -138,6 +138,73 @@ std::set<std::string> requestsOf(End const& end, std::string const& vni) {
                     std::regex(R"('source': '(\w*)'\}\] True$)"));
 }
 
+/// Whether a VTI's status sets an attribute to a value, such as "controllerClientMode True".
+bool vtiShows(End const& end, std::string const& vti, std::string const& setting) {
+    return end.has(Mdl::concat("set interface/status/eth/vxlan/vtiStatus[", vti, "]/", setting));
+}
+
+/// The names under which a controller source configures a VTEP, whichever VTI they name.
+std::set<std::string> vtepConfigNames(End const& end) {
+    return valuesOf(end, "add vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/vtepConfig\[([^\]]+)\]$)"));
+}
+
+int controllerSources(End const& end) {
+    static std::regex const source(
+        R"(add vxlancontroller/version2/dynVtepConfig/\w+ VxlanController::VtepConfigDirV2)");
+    return int(std::ranges::count_if(end.lines(), [](std::string const& l) { return std::regex_match(l, source); }));
+}
+
+bool hasVniRecord(End const& end, std::string const& vni) {
+    return end.has(Mdl::concat("add vxlan/version2/vniStatusDir/vniStatusV2[", vni, "]"));
+}
+
+/// Whether every VTI that binds the VNI keeps its VNI status records without an ARP publisher: one
+/// that is not a client with a router.
+bool noArpPublisherFor(End const& end, std::string const& vni) {
+    static std::regex const binding(
+        R"(set interface/status/eth/vxlan/vtiStatus\[(\w+)\]/vlanToVniMap\[#?\d+\] \{'vni': (\d+),.*)");
+    bool any = false;
+    for (std::string const& line : end.lines()) {
+        std::smatch m;
+        if (!std::regex_match(line, m, binding) || m.str(2) != vni) continue;
+        if (!vtiShows(end, m.str(1), "controllerClientL3Mode False")) return false;
+        any = true;
+    }
+    return any;
+}
+
+/// Whether the host table of an FDB learns the MAC on a recirculation channel. A VLAN named by the
+/// VNI that it carries may stand for any FDB.
+bool learnsOnRecircChannel(End const& end, std::string const& vlan, std::string const& mac) {
+    std::string fid = vlan;
+    std::string const map = Mdl::concat("set bridging/config/vidToFidMap[", vlan, "] ");
+    for (std::string const& line : end.lines()) {
+        if (line.starts_with(map)) fid = line.substr(map.size());
+    }
+    std::regex const host(Mdl::concat(R"(set bridging/status/fdbStatus\[(\d+)\]/learnedHost\[)", mac,
+                                      R"(\] \{'mac': '[^']*', 'intf': 'Recirc-Channel\d+'.*)"));
+    return std::ranges::any_of(end.lines(), [&](std::string const& line) {
+        std::smatch m;
+        return std::regex_match(line, m, host) && (vlan.starts_with('#') || m.str(1) == fid);
+    });
+}
+
+/// Whether the BFD agent reports a session to the address.
+bool bfdReports(End const& end, std::string const& address) {
+    return end.has(Mdl::concat("add bfd/status/peer/peerStatus[{'addr': '", address, "'"));
+}
+
+bool bfdRunsTo(End const& end, std::string const& address) {
+    return end.has(Mdl::concat("set bfd/config/vxlanTunnelApp/nsx/peerConfig[{'addr': '", address, "'"));
+}
+
+/// What the VTEP status record of a name shows before anything fills it.
+std::regex const emptyVtepRecordLine(
+    R"(- (?:add vxlan/version2/vtepStatusDir/vtepStatusV2\[([^\]]+)\]|)"
+    R"(set vxlan/version2/vtepStatusDir/vtepStatusV2\[([^\]]+)\]/(?:(?:vtepAddr|bfdIp|anygwVtepAddr) '0\.0\.0\.0'|)"
+    R"(linkStatus 0|(?:bridgeMac|bfdLocalMac) '00:00:00:00:00:00'|bfdSupported False|bfdVni 16777216|)"
+    R"(vtepCapability 0|vniToVlanMap\[\d+\] #?\d+)))");
+
 /// The lines of where a VNI stands and what follows from it: its requests, grants and mark, its
 /// binding and the VLAN sets that hold it, its SVI, the locality of router ports on it and the
 /// VRF interface map.
@@ -305,6 +372,99 @@ Kept const keptByAFreshStart[] = {
          auto const vnis = bfdVnis(ends.plus);
          return vnis.contains(vniOfLine(ends.minus, line.str(0))) || vnis.contains(vniOfLine(ends.plus, line.str(0)));
      }},
+    {"a controller client's flood lists and learn restrictions stay as they were when it became one, and it "
+     "writes none",
+     std::regex(R"(- (?:add|set) vxlan/status/vxlanStatus\[(\w+)\]/(?:vlanToVtepList|vlanToLearnRestrict)\[.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vti = line.str(1);
+         std::string const lists = Mdl::concat("add vxlan/status/vxlanStatus[", vti, "]/vlanTo");
+         return ends.both([&](End const& end) { return vtiShows(end, vti, "controllerClientMode True"); }) &&
+                !ends.plus.has(lists);
+     }},
+    {"IP-to-MAC entries stay in their records when their ARP publisher goes, with the VTI's router mode",
+     std::regex(R"(- set vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\]/ipToMacTable\[([^\]]+)\] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = line.str(1);
+         std::string const entry =
+             Mdl::concat("set vxlan/version2/vniStatusDir/vniStatusV2[", vni, "]/ipToMacTable[", line.str(2), "] ");
+         return ends.both([&](End const& end) { return hasVniRecord(end, vni) && noArpPublisherFor(end, vni); }) &&
+                !ends.plus.has(entry);
+     }},
+    {"an IP-to-MAC entry's change count counts the times that it was written, which a fresh start has not seen",
+     std::regex(R"([-+] (set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[[^\]]+\] \{'ip': '[^']*', )"
+                R"('mac': '[^']*', )'changeCount': #?\d+(, 'preference': \d+\}))"),
+     [](Ends const& ends, std::smatch const& line) {
+         End const& other = line.str(0).starts_with('-') ? ends.plus : ends.minus;
+         std::regex const same(Mdl::concat(
+             std::regex_replace(line.str(1), std::regex(R"([.\[\]{}()*+?^$|\\])"), R"(\$&)"), R"('changeCount': #?\d+)",
+             std::regex_replace(line.str(2), std::regex(R"([.\[\]{}()*+?^$|\\])"), R"(\$&)")));
+         return std::ranges::any_of(other.lines(), [&](std::string const& l) { return std::regex_match(l, same); });
+     }},
+    {"a host that moves onto a recirculation channel keeps the entry that it had; a record built since has none",
+     std::regex(R"(- set vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\]/macVtepTable\[([^\]]+)\] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) {
+             auto const vlans = end.vlansOf(line.str(1));
+             return vlans.size() == 1 && learnsOnRecircChannel(end, *vlans.begin(), line.str(2));
+         });
+     }},
+    {"a BFD session that went while the agent was down shows its last state, for a peer that BFD still runs to",
+     std::regex(R"(- set vxlan/version2/vtepStatusDir/vtepStatusV2\[\w+\]/bfdPeerStatus\[([^\]]+)\] .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) { return bfdRunsTo(end, line.str(1)) && !bfdReports(end, line.str(1)); });
+     }},
+    {"a VTEP status record that a controller's configuration made for a name that is no VTI stays when the "
+     "configuration goes, as it was made, with the VNIs of a VTI of that name that had gone before",
+     emptyVtepRecordLine,
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const name = line.str(1).empty() ? line.str(2) : line.str(1);
+         return !ends.either([&](End const& end) { return end.serves(name); }) &&
+                !ends.plus.has(Mdl::concat("add vxlan/version2/vtepStatusDir/vtepStatusV2[", name, "]"));
+     }},
+    {"a VTEP status record takes the controller's BFD VNI anew only when the VTI's BFD VLAN changes, and the VNIs "
+     "of the VTI's records follow it",
+     std::regex(R"([-+] set vxlan/version2/vtepStatusDir/vtepStatusV2\[(\w+)\]/bfdVni \d+)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vti = line.str(1);
+         std::string const bfdVlan = Mdl::concat("set interface/status/eth/vxlan/vtiStatus[", vti, "]/bfdVlan ");
+         auto const vlanOf = [&](End const& end) {
+             auto const found =
+                 std::ranges::find_if(end.lines(), [&](std::string const& l) { return l.starts_with(bfdVlan); });
+             return found == end.lines().end() ? std::string() : *found;
+         };
+         return ends.both([&](End const& end) { return end.serves(vti); }) && !vlanOf(ends.minus).empty() &&
+                vlanOf(ends.minus) == vlanOf(ends.plus);
+     }},
+    {"a VTEP status record made anew while its VTI's bindings stay gets a binding only when that binding changes",
+     std::regex(R"(\+ set vxlan/version2/vtepStatusDir/vtepStatusV2\[(\w+)\]/vniToVlanMap\[(\d+)\] (#?\d+))"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const pair = Mdl::concat("set vxlan/version2/vtepStatusDir/vtepStatusV2[", line.str(1),
+                                              "]/vniToVlanMap[", line.str(2), "] ");
+         return ends.both([&](End const& end) {
+             return end.serves(line.str(1)) && end.vniOn(line.str(3)) == line.str(2);
+         }) && !ends.minus.has(pair);
+     }},
+    {"a VNI that stops being the BFD VNI has its record built only at the next change of its binding",
+     std::regex(R"(\+ (?:add|set) vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\].*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = line.str(1);
+         auto const vlans = ends.plus.vlansOf(vni);
+         return !hasVniRecord(ends.minus, vni) && vlans.size() == 1 && vlans == ends.minus.vlansOf(vni);
+     }},
+    {"of several controller sources, the one notified last decides which runs BFD: the BFD fields of the VTEP "
+     "records, the records that it makes for the VTIs that it names, and the records of the VNIs that it takes",
+     std::regex(
+         R"([-+] (?:add|set) vxlan/version2/(?:vtepStatusDir/vtepStatusV2\[([^\]]+)\](?:/bfdVni |/bfdPeerStatus\[|$|/)|)"
+         R"(vniStatusDir/vniStatusV2\[(\d+)\]).*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         if (controllerSources(ends.plus) < 2) return false;
+         if (line.length(2)) return bfdVnis(ends.plus).contains(line.str(2));
+         static std::regex const bfdField(R"(.*\]/(?:bfdVni|bfdPeerStatus\[).*)");
+         std::string const name = line.str(1);
+         return std::regex_match(line.str(0), bfdField) ||
+                (vtepConfigNames(ends.plus).contains(name) &&
+                 !ends.either([&](End const& end) { return end.serves(name); }));
+     }},
     {"of the controller's routers the one that came first is served, and none while the first in the "
      "directory is not a router",
      std::regex(placementLines),
@@ -326,8 +486,8 @@ std::regex const comparedOutputs(
     R"(interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap|bridging/input/dynvlan/vlan/(?:bfd|lr|evpn)/|)"
     R"(bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans|interface/input/dynvlanintf/(?!uplink/)|)"
     R"(ip6?/input/dynIpConfig/(?!uplink/)|l3/intf/input/dynL3Config/(?!uplink/)|)"
-    R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry|)"
-    R"(vxlan/vrfToIntfMap/).*)");
+    R"(vxlan/status/vxlanStatus\[\w+\]/(?:zephiIpPortTable\[\w+\]/ipPortEntry|vlanToVtepList|vlanToLearnRestrict)|)"
+    R"(vxlan/version2/(?:vniStatusDir|vtepStatusDir)/|vxlan/vrfToIntfMap/).*)");
 
 /// The differences of a fresh start for which no reason is known.
 Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
