@@ -181,7 +181,8 @@ void VniStatusV2Sm::MdlVtiStatus::renewAnygwMac(Vni vni, VlanId vlan, EthAddr ol
         return;
     }
     withdrawAnygwMac(*record, old);
-    addAnygwMac(vni, *svi);
+    // The MAC withdrawn may be the bridge MAC too, which stays under the VTEP's own address.
+    addRoutableMacs(vni, vlan);
 }
 
 void VniStatusV2Sm::MdlVtiStatus::handleVtepAddr() {

@@ -282,6 +282,22 @@ TEST_F(RoutableMacs, AChangedMacIsWithdrawn) {
     EXPECT_THAT(floodList(), ElementsAre(IpAddr("10.0.0.1")));
 }
 
+// The withdrawn anycast MAC is the bridge MAC still, published at the VTEP's own address.
+TEST_F(RoutableMacs, TheBridgeMacStaysWhenTheAnycastMacThatSharedItsValueChanges) {
+    for (IpAddr const anycastVtep : {IpAddr("10.0.0.9"), IpAddr("10.0.0.8")}) {
+        SCOPED_TRACE(anycastVtep);
+        anycastMacIs(bridge);
+        if (anycastVtep == IpAddr("10.0.0.8")) {
+            auto const loopback = ipStatus()->ipIntfStatus("Loopback0");
+            loopback->activeSecondaryWithMaskDelAll();
+            loopback->activeSecondaryWithMaskIs("10.0.0.8/32", true);
+        }
+        anycastMacIs(anycast);
+        EXPECT_EQ(record(100).macVtepTable(bridge), (MacVtep{bridge, "10.0.0.1", 1, 64}));
+        EXPECT_EQ(record(100).macVtepTable(anycast), (MacVtep{anycast, anycastVtep, 1, 64}));
+    }
+}
+
 TEST_F(RoutableMacs, AreFollowedInVniZeroAsInAnyOther) {
     bind({{10, 0}});
     anycastMacIs(hostB);
