@@ -42,6 +42,15 @@ Lines const ridingClaims{
     "set @vti/vlanToVniMap[1001] 5001",
 };
 
+/// Lines with which a VLAN's interface routes with the anycast MAC, and the controller leaves learning
+/// to the data path. An episode that ends with a fresh start begins with some, so that its changes of
+/// the VTEP addresses and of learning meet them.
+Lines const routingClaims{
+    "set routing/fhrp/vrMacStatus/anygwVirtualMac '02:00:00:00:00:99'",
+    "set @ip[Vlan10]/useVirtualAddr True",
+    "set @controller/dataPathLearning True",
+};
+
 /// The VLAN that a line is about: that of a VLAN interface, a binding, a VLAN set's member; empty for none.
 std::string vlanOfLine(std::string const& line) {
     static std::regex const vlan(R"(.*(?:\[Vlan|'Vlan|vlanToVniMap\[|/vlans has |trunkAllowedVlans has )(#?\d+).*)");
@@ -51,7 +60,8 @@ std::string vlanOfLine(std::string const& line) {
 
 /// The VNI that a line is about, in that end: that of its VLAN, or of its request; empty for none.
 std::string vniOfLine(End const& end, std::string const& line) {
-    static std::regex const key(R"(.*(?:\{'key': '|/ipPortEntry\[.*'vni': )(\d+).*)");
+    static std::regex const key(
+        R"(.*(?:\{'key': '|/ipPortEntry\[.*'vni': |/vtepStatusV2\[\w+\]/vniToVlanMap\[)(\d+).*)");
     if (std::smatch m; std::regex_match(line, m, key)) return m.str(1);
     std::string const vlan = vlanOfLine(line);
     if (vlan.starts_with('#')) return vlan.substr(1);
@@ -206,14 +216,15 @@ std::regex const emptyVtepRecordLine(
     R"(vtepCapability 0|vniToVlanMap\[\d+\] #?\d+)))");
 
 /// The lines of where a VNI stands and what follows from it: its requests, grants and mark, its
-/// binding and the VLAN sets that hold it, its SVI, the locality of router ports on it and the
-/// VRF interface map.
+/// binding and the VLAN sets that hold it, its SVI, the locality of router ports on it, the VRF
+/// interface map and the VTEP record's pair.
 std::string const placementLines =
     R"([-+] (?:add|set) (?:bridging/input/internalvlan/config/(?:config|preferred)\[|)"
     R"(bridging/internalvlan/status/status\[|interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[|)"
     R"(bridging/input/dynvlan/vlan/\w+/vlans |bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans |)"
     R"(interface/input/dynvlanintf/|ip6?/input/dynIpConfig/|l3/intf/input/dynL3Config/|)"
-    R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[|vxlan/vrfToIntfMap/injectIntf\[).*)";
+    R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[|vxlan/vrfToIntfMap/injectIntf\[|)"
+    R"(vxlan/version2/vtepStatusDir/vtepStatusV2\[\w+\]/vniToVlanMap\[).*)";
 
 /// Where an agent that lived through changes may end otherwise than a fresh start on the same inputs,
 /// whose end a difference marks "+".
@@ -567,8 +578,10 @@ private:
             }
         }
         if (!mayAddVtis) {
-            for (std::string const& line : ridingClaims) {
-                if (changes.oneIn(2)) apply(withFullPaths(line));
+            for (Lines const* claims : {&ridingClaims, &routingClaims}) {
+                for (std::string const& line : *claims) {
+                    if (changes.oneIn(2)) apply(withFullPaths(line));
+                }
             }
         }
         for (unsigned step = 0; step < stepsPerEpisode && !HasFailure(); ++step) {
