@@ -40,8 +40,10 @@ void PeerStatusSm::handleStatusOrPeerState() {
     if (!record) return;
     auto const status = toBfdOperState(session->status());
     auto const peerState = toBfdOperState(session->peerState());
+    // A state that the controller has no word for leaves it no state to read: not the last one either.
     if (!status || !peerState) {
         MDL_TRACE(8, " unknown state of peer ", peer());
+        record->bfdPeerStatusDel(vtepIp());
         return;
     }
     traceChange(record->bfdPeerStatus(vtepIp()));

@@ -171,7 +171,10 @@ TEST_F(VtepBfd, SessionStatesReachTheRecord) {
         EXPECT_EQ(record()->bfdPeerStatus(remoteA),
                   (BfdPeerStatusV2{remoteA, BfdOperState{0}, BfdOperState{converted}}));
     }
+    // A state that the controller has no word for leaves no entry, as at a start, until a known one comes.
     report(remoteA, OperState{4}, OperState::down);
+    EXPECT_THAT(reported(), IsEmpty());
+    report(remoteA, OperState{3}, OperState::down);
     EXPECT_EQ(record()->bfdPeerStatus(remoteA).status, BfdOperState::up);
     sessions()->peerStatusDel(peerOf(remoteA));
     EXPECT_THAT(reported(), IsEmpty());
