@@ -61,7 +61,7 @@ std::string vlanOfLine(std::string const& line) {
 /// The VNI that a line is about, in that end: that of its VLAN, or of its request; empty for none.
 std::string vniOfLine(End const& end, std::string const& line) {
     static std::regex const key(
-        R"(.*(?:\{'key': '|/ipPortEntry\[.*'vni': |/vtepStatusV2\[\w+\]/vniToVlanMap\[)(\d+).*)");
+        R"(.*(?:\{'key': '|/ipPortEntry\[.*'vni': |/vtepStatusV2\[\w+\]/vniToVlanMap\[|/vniStatusV2\[)(\d+).*)");
     if (std::smatch m; std::regex_match(line, m, key)) return m.str(1);
     std::string const vlan = vlanOfLine(line);
     if (vlan.starts_with('#')) return vlan.substr(1);
@@ -476,9 +476,27 @@ Kept const keptByAFreshStart[] = {
                 (vtepConfigNames(ends.plus).contains(name) &&
                  !ends.either([&](End const& end) { return end.serves(name); }));
      }},
+    {"the controller client's wish for data-path learning has two writers, the operator's flag and the "
+     "controller's, and the later one stands: the records publish MACs, and the addresses on them, only "
+     "without it",
+     std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/(?:macVtepTable|ipToMacTable)\[.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         auto const learns = [](End const& end) { return vtiShows(end, "Vxlan1", "datapathLearning True"); };
+         auto const writersDisagree = [](End const& end) {
+             bool const operatorWants =
+                 end.has("set interface/config/eth/vxlan/vtiConfig[Vxlan1]/zephiDataPathLearning True");
+             bool const controllerWants =
+                 end.has("set vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]/dataPathLearning True");
+             return vtiShows(end, "Vxlan1", "controllerClientMode True") && operatorWants != controllerWants;
+         };
+         End const& publishing = line.str(1) == "-" ? ends.minus : ends.plus;
+         End const& learning = line.str(1) == "-" ? ends.plus : ends.minus;
+         return ends.both(writersDisagree) && !learns(publishing) && learns(learning);
+     }},
     {"of the controller's routers the one that came first is served, and none while the first in the "
-     "directory is not a router",
-     std::regex(placementLines),
+     "directory is not a router: where its VNIs stand, and their records, which a router's ports and ARP "
+     "entries fill",
+     std::regex(placementLines + "|[-+] (?:add|set) vxlan/version2/vniStatusDir/vniStatusV2\\[\\d+\\].*"),
      [](Ends const& ends, std::smatch const& line) {
          if (servedRouters(ends.minus) == servedRouters(ends.plus)) return false;
          static std::regex const routerLine(R"(.*(?:/lr/|'source': 'lr'|zephiIpPortTable\[).*)");
