@@ -30,14 +30,16 @@ inline bool VniSviInfo::isConflicting(VniSviInfo const& arg) const {
     return !mac.isZero() && !arg.mac.isZero() && mac != arg.mac;
 }
 
-/// The request that serves both. `force` and the VLAN are those of `arg`, which also leads on a tie.
+/// The request that serves both. `force` and the VLAN are those of `arg`, which also leads on a tie; the
+/// force is this one's where `arg` asks for no SVI.
 inline VniSviInfo VniSviInfo::merge(VniSviInfo const& arg) const {
     MDL_ASSERT(!isConflicting(arg), "!isConflicting( arg )");
     VniSviInfo merged = arg;
-    // The addresses and the MAC of a side that asks for no SVI are nobody's.
+    // What a side that asks for no SVI says of one counts for nothing: its addresses, MAC and force.
     if (!arg.hasSvi) {
         merged.sviIp.clear();
         merged.mac = {};
+        merged.force = force;
     }
     merged.secondTable = table;
     if (merged.outranked.empty()) merged.outranked = outranked;

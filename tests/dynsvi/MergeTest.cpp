@@ -47,11 +47,11 @@ TEST(Requests, MergeKeepsTheForceAndVlanOfTheEntry) {
     EXPECT_EQ(
         parse("'table': 'evpnrib', 'priority': 1, 'hasSvi': False, " + extras).merge(entry),
         parse("'table': 'lr', 'secondTable': 'evpnrib', 'priority': 1, 'vlan': 10, 'auxFlag': True, 'vrf': 'red'"));
-    // Of two sides, only one that asks for an SVI gives it addresses and a MAC.
+    // Of two sides, only one that asks for an SVI gives it addresses, a MAC and its force.
     EXPECT_EQ(parse("'table': 'evpncli', 'force': True, 'sviIp': ['10.1.0.1/24']")
                   .merge(parse("'table': 'evpnrib', 'hasSvi': False, 'sviIp': ['2001:db8::1/64'], 'mac': "
                                "'02:00:00:00:00:01'")),
-              parse("'table': 'evpnrib', 'secondTable': 'evpncli', 'sviIp': ['10.1.0.1/24']"));
+              parse("'table': 'evpnrib', 'secondTable': 'evpncli', 'force': True, 'sviIp': ['10.1.0.1/24']"));
     // The request that a router's outranks stays named, whoever joins the entry.
     VniSviInfo const outranking = parse("'table': 'lr', 'priority': 1, 'outranked': 'evpnrib'");
     EXPECT_EQ(parse("'table': 'bfd', 'priority': 2").merge(outranking).outranked, "evpnrib");

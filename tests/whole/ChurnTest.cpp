@@ -255,7 +255,8 @@ Kept const keptByAFreshStart[] = {
              [](End const& end) { return end.has("set bridging/input/internalvlan/config/useWhitelist False"); });
      }},
     {"an SVI that several requests ask for is that of a merge in the order in which they came: the lead, the "
-     "force and the VRF of the first, and the addresses of those that agree with the lead",
+     "force and the VRF of the first, and the addresses of those that agree with the lead; of several VRFs of "
+     "one VNI, the one that has the request",
      std::regex(
          R"([-+] (?:add|set) (?:interface/input/dynvlanintf/\w+/intfConfig|ip/input/dynIpConfig/\w+/ipIntfConfig|)"
          R"(ip6/input/dynIpConfig/\w+/intf|l3/intf/input/dynL3Config/\w+/intfConfig)\[Vlan(#?\d+)\].*)"),
@@ -263,7 +264,7 @@ Kept const keptByAFreshStart[] = {
          std::string const vni = vniOfLine(ends.minus, line.str(0));
          auto const isOneThatMayLead = [&](End const& end) {
              auto const svis = svisThatMayLead(end, vni);
-             return svis.size() > 1 && svis.contains(sviOn(end, line.str(1)));
+             return svis.contains(sviOn(end, line.str(1)));
          };
          return !vni.empty() && vni == vniOfLine(ends.plus, line.str(0)) && ends.both(isOneThatMayLead) &&
                 sviOn(ends.minus, line.str(1)) != sviOn(ends.plus, line.str(1));
