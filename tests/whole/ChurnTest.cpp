@@ -647,7 +647,9 @@ private:
     /// what is kept on purpose.
     void expectTheEndOfAFreshStart() {
         std::string const lived = byWhatVlansCarry(get()) + vrfRequests();
-        std::string const fresh = byWhatVlansCarry(freshStart()) + vrfRequests();
+        // The new agent's, once it has started.
+        std::string fresh = byWhatVlansCarry(freshStart());
+        fresh += vrfRequests();
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
     }
