@@ -42,13 +42,14 @@ Lines const ridingClaims{
     "set @vti/vlanToVniMap[1001] 5001",
 };
 
-/// Lines with which a VLAN's interface routes with the anycast MAC, and the controller leaves learning
-/// to the data path. An episode that ends with a fresh start begins with some, so that its changes of
-/// the VTEP addresses and of learning meet them.
+/// Lines with which a VLAN's interface routes with the anycast MAC at the anycast VTEP address, and the
+/// controller leaves learning to the data path. An episode that ends with a fresh start begins with
+/// some, so that its changes of the VTEP addresses and of learning meet them.
 Lines const routingClaims{
     "set routing/fhrp/vrMacStatus/anygwVirtualMac '02:00:00:00:00:99'",
     "set @ip[Vlan10]/useVirtualAddr True",
     "set @controller/dataPathLearning True",
+    "set @ip[Loopback0]/activeSecondaryWithMask[10.0.0.9/32] True",
 };
 
 /// The VLAN that a line is about: that of a VLAN interface, a binding, a VLAN set's member; empty for none.
@@ -259,12 +260,13 @@ Kept const keptByAFreshStart[] = {
      "one VNI, the one that has the request",
      std::regex(
          R"([-+] (?:add|set) (?:interface/input/dynvlanintf/\w+/intfConfig|ip/input/dynIpConfig/\w+/ipIntfConfig|)"
-         R"(ip6/input/dynIpConfig/\w+/intf|l3/intf/input/dynL3Config/\w+/intfConfig)\[Vlan(#?\d+)\].*)"),
+         R"(ip6/input/dynIpConfig/\w+/intf|l3/intf/input/dynL3Config/\w+/intfConfig)\[Vlan(#?\d+)\](?!/mtu ).*)"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfLine(ends.minus, line.str(0));
+         // Each end's SVI is that of its own merged request, which is one that the requests may make.
          auto const isOneThatMayLead = [&](End const& end) {
-             auto const svis = svisThatMayLead(end, vni);
-             return svis.contains(sviOn(end, line.str(1)));
+             std::string const svi = sviOn(end, line.str(1));
+             return svisThatMayLead(end, vni).contains(svi) && svi == sviOfMergedRequest(end, vni);
          };
          return !vni.empty() && vni == vniOfLine(ends.plus, line.str(0)) && ends.both(isOneThatMayLead) &&
                 sviOn(ends.minus, line.str(1)) != sviOn(ends.plus, line.str(1));
@@ -646,20 +648,24 @@ private:
     /// A new agent on the same inputs alone ends as the one that lived through the episode, apart from
     /// what is kept on purpose.
     void expectTheEndOfAFreshStart() {
-        std::string const lived = byWhatVlansCarry(get()) + vrfRequests();
+        std::string const lived = byWhatVlansCarry(get()) + agentsOwnRequests();
         // The new agent's, once it has started.
         std::string fresh = byWhatVlansCarry(freshStart());
-        fresh += vrfRequests();
+        fresh += agentsOwnRequests();
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
     }
 
-    /// The requests of the VRFs in the agent's own table, which `get` does not show: of several VRFs
-    /// that a VTI maps to one VNI, one has the request, as they came.
-    std::string vrfRequests() const {
+    /// The requests of the VRFs in the agent's own table and the merged ones, which `get` does not
+    /// show: of several VRFs that a VTI maps to one VNI, one has the request, as they came; and the
+    /// SVI is to be that of the merged request.
+    std::string agentsOwnRequests() const {
         std::string lines;
         for (auto const& [vni, request] : agent().evpnCliVniConfig()->vniSviInfo()) {
             lines += Mdl::concat(vrfRequestLine, Mdl::valueToStrep(request), "\n");
+        }
+        for (auto const& [vni, request] : agent().pendingVniMap()->config()) {
+            lines += Mdl::concat(mergedRequestLine, Mdl::valueToStrep(request), "\n");
         }
         return lines;
     }

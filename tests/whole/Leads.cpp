@@ -239,6 +239,15 @@ std::set<std::string> svisThatMayLead(End const& end, std::string const& vni) {
     return svis;
 }
 
+std::string sviOfMergedRequest(End const& end, std::string const& vni) {
+    for (std::string const& line : end.lines()) {
+        if (!line.starts_with(mergedRequestLine)) continue;
+        auto const request = Mdl::strepToValue<VniSviInfo>(valueAfter(line, mergedRequestLine));
+        if (Mdl::concat(request.vni) == vni) return sviText(request);
+    }
+    return "";
+}
+
 std::string sviOn(End const& end, std::string const& vlan) {
     std::string const intf = "[Vlan" + vlan + "]";
     static std::regex const interface(R"(add interface/input/dynvlanintf/(\w+)/intfConfig(\[.*\]))");
