@@ -260,7 +260,7 @@ Kept const keptByAFreshStart[] = {
      "one VNI, the one that has the request",
      std::regex(
          R"([-+] (?:add|set) (?:interface/input/dynvlanintf/\w+/intfConfig|ip/input/dynIpConfig/\w+/ipIntfConfig|)"
-         R"(ip6/input/dynIpConfig/\w+/intf|l3/intf/input/dynL3Config/\w+/intfConfig)\[Vlan(#?\d+)\](?!/mtu ).*)"),
+         R"(ip6/input/dynIpConfig/\w+/intf|l3/intf/input/dynL3Config/\w+/intfConfig)\[Vlan(#?\d+)\].*)"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfLine(ends.minus, line.str(0));
          // Each end's SVI is that of its own merged request, which is one that the requests may make.
