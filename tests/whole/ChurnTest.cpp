@@ -920,6 +920,12 @@ TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
                 # settle
                 set @vti/srcIpIntf 'Loopback0'
                 set @vti/vlanToVniMap[1004] 10020)",
+             // With data-path learning on, the anycast VTEP address made the anycast MAC a routable one.
+             R"(set routing/fhrp/vrMacStatus/anygwVirtualMac '02:00:00:00:00:99'
+                set @ip[Vlan10]/useVirtualAddr True
+                set @controller/dataPathLearning True
+                # settle
+                set @ip[Loopback0]/activeSecondaryWithMask[10.0.0.9/32] True)",
              // An adoption's mark outlives its source's request, once the VNI stands on a grant.
              R"(set @vti/vlanToVniMap[1002] 10020
                 set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'priority': 9, 'hasSvi': True, 'sviIp': ['0.0.0.0/0']}
