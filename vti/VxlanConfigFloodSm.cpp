@@ -82,11 +82,12 @@ void VxlanConfigFloodSm::copyFloodList(VlanId vlan, Mdl::View<IpAddr, bool> cons
     }
 }
 
-// A list goes with its last address.
+// A list goes with its last address. An address that is set False where the list has none removes
+// nothing, and leaves an empty list as it is, as if it were absent.
 void VxlanConfigFloodSm::updateFloodAddress(VlanId vlan, IpAddr vtep, bool held) {
     if (held) {
         vxlanStatus()->vlanToVtepListIs(vlan)->remoteVtepAddrIs(vtep, true);
-    } else if (auto const list = vxlanStatus()->vlanToVtepList(vlan)) {
+    } else if (auto const list = vxlanStatus()->vlanToVtepList(vlan); list && list->remoteVtepAddr().contains(vtep)) {
         list->remoteVtepAddrDel(vtep);
         if (list->remoteVtepAddr().empty()) vxlanStatus()->vlanToVtepListDel(vlan);
     }

@@ -118,6 +118,11 @@ TEST_F(Flooding, AnEntrySetFalseCountsAsAbsentOnEveryPath) {
          },
          [](auto& config) { config.vlanToVtepList(10)->remoteVtepAddrResync(); }, "[10 10.0.0.3]",
          "[10 mode 1][20 mode 1]", true},
+        // Like an own list that holds no address, it floods to none.
+        {"own flood list of addresses set False",
+         [](auto& config) { config.vlanToVtepListIs(10)->remoteVtepAddrIs("10.0.0.4", false); },
+         [](auto& config) { config.vlanToVtepList(10)->remoteVtepAddrResync(); }, "[10]", "[10 mode 1][20 mode 1]",
+         true},
         {"learn prefix list", [](auto& config) { config.learnPrefixListIs("10.9.0.0/16", false); },
          [](auto& config) { config.learnPrefixListResync(); }, "", "[10 mode 1][20 mode 1]", false},
         {"own prefix list",
