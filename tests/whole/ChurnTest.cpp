@@ -395,6 +395,20 @@ Kept const keptByAFreshStart[] = {
          return ends.both([&](End const& end) { return vtiShows(end, vti, "controllerClientMode True"); }) &&
                 !ends.plus.has(lists);
      }},
+    {"a VLAN's own flood list that holds no address has an empty status list after a pass over it, and none once "
+     "a removal has emptied it",
+     std::regex(R"(\+ add vxlan/status/vxlanStatus\[(\w+)\]/vlanToVtepList\[(\d+)\])"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const own =
+             Mdl::concat("vxlan/config/vxlanConfig[", line.str(1), "]/vlanToVtepList[", line.str(2), "]");
+         std::string const status = Mdl::concat("set vxlan/status/vxlanStatus[", line.str(1), "]/vlanToVtepList[",
+                                                line.str(2), "]/remoteVtepAddr[");
+         return ends.both([&](End const& end) {
+             return end.has("add " + own) && !std::ranges::any_of(end.lines(), [&](std::string const& l) {
+                        return l.starts_with("set " + own + "/remoteVtepAddr[") && l.ends_with(" True");
+                    });
+         }) && !ends.plus.has(status);
+     }},
     {"IP-to-MAC entries stay in their records when their ARP publisher goes, with the VTI's router mode",
      std::regex(R"(- set vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\]/ipToMacTable\[([^\]]+)\] .*)"),
      [](Ends const& ends, std::smatch const& line) {
