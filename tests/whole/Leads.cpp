@@ -96,9 +96,9 @@ bool byTable(VniSviInfo const& a, VniSviInfo const& b) {
     return a.table < b.table;
 }
 
-/// The request that serves both `request` and the entry that it joins. The lower priority leads, and the
-/// entry's force stays; the VRF and the MAC are the last that one of them names; the addresses are those
-/// of the requests that ask for an SVI.
+/// The request that serves both `request` and the entry that it joins. The lower priority leads; the
+/// VRF is the last that one of them names; the force is the entry's, the MAC the last, and the addresses
+/// those of the requests, that ask for an SVI.
 VniSviInfo merged(VniSviInfo const& request, VniSviInfo const& entry) {
     VniSviInfo result = entry;
     if (request.priority < entry.priority) {
@@ -106,7 +106,11 @@ VniSviInfo merged(VniSviInfo const& request, VniSviInfo const& entry) {
         result.priority = request.priority;
     }
     if (!request.vrf.empty()) result.vrf = request.vrf;
-    if (!request.mac.isZero()) result.mac = request.mac;
+    if (!entry.hasSvi) {
+        result.force = request.force;
+        result.mac = {};
+    }
+    if (request.hasSvi && !request.mac.isZero()) result.mac = request.mac;
     result.sviIp.clear();
     for (VniSviInfo const* side : {&request, &entry}) {
         if (side->hasSvi) result.sviIp.insert(side->sviIp.begin(), side->sviIp.end());
