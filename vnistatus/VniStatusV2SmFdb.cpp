@@ -36,7 +36,7 @@ void VniStatusV2Sm::updateMacVtepTable(Vni vni, VlanId vlan, IpAddr localVtepIp)
     for (auto const& [mac, host] : fdb->learnedHost()) {
         if (isRoutableMac(mac)) {
             MDL_TRACE(8, " vlanId ", vlan, " vni ", vni, " ignoring bridge or anygw mac in fdb ", mac);
-        } else {
+        } else if (isPublishedHost(host)) {
             addLearnedHostToVniStatus(host, *record, localVtepIp);
         }
     }
@@ -48,7 +48,6 @@ bool VniStatusV2Sm::isPublishedHost(LearnedHost const& host) const {
 
 void VniStatusV2Sm::addLearnedHostToVniStatus(LearnedHost const& host, VniStatusV2& record, IpAddr localVtepIp) {
     MDL_TRACE(8, " vni:", record.vni(), " ip:", localVtepIp, " lh:", host, " vs:", record.name());
-    if (!isPublishedHost(host)) return;
     MDL_TRACE(8, " ADD:", host.mac, " VNI:", record.vni());
     bool const isConfigured = host.entryType == Bridging::EntryType::configured;
     record.macVtepTableIs(
