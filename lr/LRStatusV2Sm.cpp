@@ -44,11 +44,14 @@ void LRStatusV2Sm::destroyVrf() {
     MDL_TRACE(8, " Vrf: ", name());
 }
 
+// The tables live in the first status alone: one that another holds is an earlier first's.
 void LRStatusV2Sm::reevaluate() {
+    auto const former = vxlanStatus();
     vxlanStatusIs(parent()->getVxlanStatus());
     handleIpPort();
     handleIpUplinkPort();
     handleRoute();
+    if (former && former != vxlanStatus()) former->zephiIpPortTableDel(name());
 }
 
 Mdl::Ptr<VxlanStatus> LRStatusV2Sm::followVxlanStatus() {

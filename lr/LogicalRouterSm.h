@@ -51,9 +51,10 @@ class LogicalRouterSm : public Mdl::StateMachine {
         void onAnyGwVtepAddr() override { handleAnygwVtepAddr(); }
         void onVlanToVniMap(Bridging::VlanId const& vlan) override { handleBindingSource(vlan); }
         void onNotifier() override;
-        void onRetire() override { sm().doLRCleanup(); }
+        void onRetire() override { handleDel(); }
 
         void handleControllerClientMode();
+        void handleDel();
         void handleOperStatus();
         void handleLocalVtepAddr();
         void handleAnygwVtepAddr();

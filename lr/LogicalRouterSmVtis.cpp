@@ -75,9 +75,9 @@ void LogicalRouterSm::handleVxlanStatus(IntfId vti) {
     if (!initialized()) return;
     MDL_TRACE(8, " intf: ", vti);
     RAPIDLOG("LogicalRouterSm::handleVxlanStatus() intf: %s", vti);
+    // A status that goes may have held the router's tables, which the first one holds now.
     auto const status = vxlanStatusDir()->vxlanStatus(vti);
-    if (!status) return;
-    deleteUnservedTables(*status);
+    if (status) deleteUnservedTables(*status);
     if (auto const router = servedRouter()) router->reevaluate();
     pickNextVirtualRouterMac(true);
     MDL_TRACE(7, " return");
@@ -116,6 +116,12 @@ void LogicalRouterSm::MdlVtiStatus::handleAnygwVtepAddr() {
     RAPIDLOG("handleAnygwVtepAddr() %s", notifier()->anyGwVtepAddr());
     handleVtepAddr();
     MDL_TRACE(7, " return");
+}
+
+// The VTI's addresses, and the bindings by which its VNIs make ports local, went with it.
+void LogicalRouterSm::MdlVtiStatus::handleDel() {
+    sm().doLRCleanup();
+    if (!sm().retired()) handleVtepAddr();
 }
 
 void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {

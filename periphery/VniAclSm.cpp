@@ -57,9 +57,16 @@ void VniAclSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
     sm().updateSvi(vlan, notifier());
 }
 
+// The status has left the directory. A VTI that remains and binds the VLAN gives it its own list.
 void VniAclSm::MdlVtiStatus::doPrepareToDie() {
     MDL_TRACE(8);
-    for (VlanId const vlan : notifier()->vlanToVniMap().keys()) sm().deleteAcl(vlanIntfId(vlan.value()));
+    for (VlanId const vlan : notifier()->vlanToVniMap().keys()) {
+        if (sm().retired()) {
+            sm().deleteAcl(vlanIntfId(vlan.value()));
+        } else {
+            sm().updateSvi(vlan, sm().firstVtiBinding(vlan));
+        }
+    }
 }
 
 void VniAclSm::updateSvi(VlanId vlan, Mdl::Ptr<VtiStatus const> const& vti) {

@@ -75,6 +75,14 @@ void VniStatusSm::MdlVniToVlanMap::handleInitialized() {
     }
 }
 
+// The VTI has gone. Its record may stay, made for the controller's configuration, but its pairs go.
+// When it is the supervisor that goes, the VTI is still there.
+void VniStatusSm::MdlVniToVlanMap::handleDel() {
+    MDL_TRACE(8, " vtepName ", vtepName());
+    auto const record = vtepStatus();
+    if (!sm().retired() && record) record->vniToVlanMapDelAll();
+}
+
 void VniStatusSm::MdlVniToVlanMap::handleVniToVlanMap() {
     MDL_TRACE(8);
     for (Vni const vni : notifier()->vniToVlanMap().keys()) handleVniToVlanMap(vni);

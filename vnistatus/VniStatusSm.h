@@ -31,10 +31,12 @@ class VniStatusSm : public Mdl::StateMachine {
         void onNotifier() override { handleVniToVlanMap(); }
         void onVniToVlanMap(Vni const& vni) override { handleVniToVlanMap(vni); }
         void onVniToVlanMapmdlImmediate() override { handleVniToVlanMap(); }
+        void onRetire() override { handleDel(); }
 
         void handleInitialized();
         void handleVniToVlanMap();
         void handleVniToVlanMap(Vni);
+        void handleDel();
         Mdl::Ptr<VxlanController::VtepStatusV2> vtepStatus() const;
     };
 

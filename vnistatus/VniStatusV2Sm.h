@@ -79,6 +79,7 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         bool publishesMacs() const { return !notifier()->datapathLearning(); }
         void handleInitialized();
         void handleBfdVni();
+        void rebuildVniStatus();
         void rebuildVniStatus(VlanId);
         void addRoutableMacs(Vni, VlanId);
         void withdrawAnygwMac(VniStatusV2&, EthAddr mac);
@@ -96,7 +97,9 @@ class VniStatusV2Sm : public Mdl::StateMachine {
 
         void claimVni(Vni, VlanId);
         void releaseVni(Vni, VlanId);
-        void rebuildVniStatus();
+        /// Deletes every record, as a change of this VTI's address or state does. The other VTIs
+        /// build theirs again.
+        void deleteAllRecords();
         bool meritsRecord(Vni, VlanId) const;
         bool isBfdVni(Vni, VlanId) const;
         void addAnygwMac(Vni, Svi);

@@ -30,8 +30,15 @@ void VniStatusV2Sm::MdlVtiStatus::cleanup() {
     if (sm().retired()) return;
     MDL_TRACE(8, intfId());
     MDL_TRACE(4, "cleanup vniStatusV2DelAll");
-    sm().vniStatusDirV2()->vniStatusV2DelAll();
+    deleteAllRecords();
     removeArpPublisher(sm(), intfId());
+}
+
+void VniStatusV2Sm::MdlVtiStatus::deleteAllRecords() {
+    sm().vniStatusDirV2()->vniStatusV2DelAll();
+    for (auto const& [vti, other] : sm().vtiStatus()) {
+        if (other.get() != this && other->initialized()) other->rebuildVniStatus();
+    }
 }
 
 void VniStatusV2Sm::MdlVtiStatus::handleVlanToVniMap() {
@@ -187,7 +194,7 @@ void VniStatusV2Sm::MdlVtiStatus::renewAnygwMac(Vni vni, VlanId vlan, EthAddr ol
 
 void VniStatusV2Sm::MdlVtiStatus::handleVtepAddr() {
     MDL_TRACE(8, " vniStatusV2DelAll");
-    sm().vniStatusDirV2()->vniStatusV2DelAll();
+    deleteAllRecords();
     if (!notifier()->localVtepAddr().isZero()) rebuildVniStatus();
 }
 
@@ -213,7 +220,7 @@ void VniStatusV2Sm::MdlVtiStatus::handleOperStatus() {
         rebuildVniStatus();
     } else {
         MDL_TRACE(8, " vniStatusV2DelAll");
-        sm().vniStatusDirV2()->vniStatusV2DelAll();
+        deleteAllRecords();
     }
 }
 

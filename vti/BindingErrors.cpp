@@ -16,17 +16,21 @@ bool isRefused(Candidates const& candidates, VlanId vlan, VniSourcePort const& c
            candidates.vlanToVniSourcePorts.at(vlan).contains(candidate);
 }
 
-bool allStillHold(Mdl::Name const& source, VxlanController::PortErrorV2 const& port, Candidates const& candidates) {
+// A record names the source and the port, not the VTI: whichever VTI refuses the binding keeps it.
+bool allStillHold(Mdl::Name const& source, VxlanController::PortErrorV2 const& port,
+                  std::vector<Candidates> const& vtis) {
     for (auto const& [vlan, vni] : port.vlanVniError()) {
         MDL_TRACE(9, "Checking for applicability of existing error (", source, ", ", port.name(), ", ", vlan, ", ", vni,
                   ")");
-        if (!isRefused(candidates, vlan, {vni, source, port.name(), Priority::controller})) return false;
+        VniSourcePort const binding{vni, source, port.name(), Priority::controller};
+        if (std::ranges::none_of(vtis, [&](Candidates const& vti) { return isRefused(vti, vlan, binding); }))
+            return false;
     }
     return true;
 }
 
 /// A port's record goes as a whole; what still holds of it is written again afterwards.
-void removeStaleErrors(Mdl::Dir& errorStatusDir, Candidates const& candidates) {
+void removeStaleErrors(Mdl::Dir& errorStatusDir, std::vector<Candidates> const& candidates) {
     for (auto const& [source, entry] : errorStatusDir.entityRef()) {
         auto const errors = Mdl::dynamicCast<ErrorStatusV2>(entry);
         if (!errors) continue;
@@ -47,15 +51,17 @@ void reportRefusal(Mdl::Dir& errorStatusDir, VlanId vlan, VniSourcePort const& c
 
 }  // namespace
 
-void applyErrorStatus(Mdl::Dir& errorStatusDir, Candidates& candidates) {
-    MDL_TRACE(8, candidates.vti);
-    removeStaleErrors(errorStatusDir, candidates);
-    for (VlanId const vlan : candidates.conflictingVlans) {
-        if (auto const dropped = candidates.vlanToVniSourcePorts.extract(vlan)) {
-            for (VniSourcePort const& candidate : dropped.mapped()) reportRefusal(errorStatusDir, vlan, candidate);
+void applyErrorStatus(Mdl::Dir& errorStatusDir, std::vector<Candidates>& vtis) {
+    removeStaleErrors(errorStatusDir, vtis);
+    for (Candidates& candidates : vtis) {
+        MDL_TRACE(8, candidates.vti);
+        for (VlanId const vlan : candidates.conflictingVlans) {
+            if (auto const dropped = candidates.vlanToVniSourcePorts.extract(vlan)) {
+                for (VniSourcePort const& candidate : dropped.mapped()) reportRefusal(errorStatusDir, vlan, candidate);
+            }
+            MDL_TRACE(9, "Removing conflicting VLAN ", vlan);
+            candidates.vlanToPorts.erase(vlan);
         }
-        MDL_TRACE(9, "Removing conflicting VLAN ", vlan);
-        candidates.vlanToPorts.erase(vlan);
     }
 }
 

@@ -65,10 +65,16 @@ void VtiSm::handleClock() {
     MDL_TRACE(8, "VtiSm::handleClock()");
     PortToVlans portToVlans;
     SourceToVlans sourceToVlans;
+    // The errors are the controller's, whichever VTI refuses a binding: all are decided before any is applied.
+    std::vector<Candidates> vtis;
     for (auto const& [intfId, vti] : vtiConfigSm()) {
         MDL_TRACE(8, "Processing changes to Vxlan interface ", intfId);
-        Candidates candidates = collectCandidates(*this, *vti);
-        applyErrorStatus(*errorStatusDir(), candidates);
+        vtis.push_back(collectCandidates(*this, *vti));
+    }
+    applyErrorStatus(*errorStatusDir(), vtis);
+    for (Candidates const& candidates : vtis) {
+        auto const vti = vtiConfigSm(candidates.vti);
+        if (!vti) continue;
         for (auto const& [vlan, ports] : candidates.vlanToPorts) {
             for (Wirekit::IntfId const port : ports) portToVlans[port].insert(vlan);
         }
@@ -76,12 +82,6 @@ void VtiSm::handleClock() {
         applyBindings(*vti, candidates);
         vti->doUpdateVtiOperStatus();
     }
-    // Without a VTI nothing is refused, and what an earlier pass reported is past.
-    if (vtiConfigSm().empty()) {
-        Candidates none;
-        applyErrorStatus(*errorStatusDir(), none);
-    }
-
     refreshAllowedVlans(*allowedVlans(vxlanSubdir), *vlanIdSet(vxlanSubdir), portToVlans);
     for (Mdl::String8 const& source : {lrSubdir(), evpnSubdir(), bfdSubdir()}) {
         refreshDynVlanIdSet(sourceToVlans, *vlanIdSet(source), source);

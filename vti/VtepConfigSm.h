@@ -45,13 +45,14 @@ class VtepConfigSm : public Mdl::StateMachine {
     Mdl::String8 port() const { return vtepConfig()->port(); }
 
     void handleInitialized() override;
+    /// Gives the controller client's entry the controller's wish for data-path learning.
+    void handleDataPathLearning();
 
 private:
     void onRetire() override { doPrepareToDie(); }
     void doPrepareToDie();
 
     void handleArpSmacType();
-    void handleDataPathLearning();
     void handleArpReplyRelay();
     void handleBfdVni();
     void handleVniWithoutVlan(Vni);

@@ -80,11 +80,22 @@ void VtiConfigSm::doPrepareToDie() {
     MDL_TRACE(8, intfId());
     initializedIs(false);
     vtiSm()->evpnCliVniConfig()->vniSviInfoDelAll();
-    // The requests of the VTIs that remain were among them.
     for (auto const& [vti, machine] : vtiSm()->vtiConfigSm()) {
-        if (vti != intfId() && machine->initialized()) machine->handleVrfToVniStatus();
+        if (vti != intfId() && machine->initialized()) machine->takeUpSwitchOutputs();
     }
     vtiSm()->deleteOutputs(intfId());
+    // The VLAN sets and the controller's error records are made over all VTIs.
+    vtiSm()->triggerClock();
+}
+
+// The requests of the VTIs that remain were among those that the teardown deletes, and a VTI that is no
+// client deletes the client's entry, which a client that remains writes again.
+void VtiConfigSm::takeUpSwitchOutputs() {
+    handleVrfToVniStatus();
+    if (!vtiConfig()->controllerClientMode()) return;
+    handleControllerClientMode();
+    handleZephiDataPathLearningMode();
+    followControllerLearningWish();
 }
 
 void VtiConfigSm::MdlVtiConfig::onNotifier() {

@@ -82,6 +82,8 @@ class VtiConfigSm : public Mdl::StateMachine {
 private:
     void onRetire() override { doPrepareToDie(); }
     void doPrepareToDie();
+    /// Writes again what this VTI writes for the whole switch, as it would when new.
+    void takeUpSwitchOutputs();
 
     void takeOverStatus();
     void joinBridging();
@@ -118,6 +120,7 @@ private:
     // VtiConfigSmClientMode.cpp
     void handleControllerClientMode();
     void handleZephiDataPathLearningMode();
+    void followControllerLearningWish();
     bool controllerWantsArpRelay() const;
 };
 

@@ -1,0 +1,173 @@
+// Most switches run one VTI, but an operator may add a second one and remove it again, or one of a VTI's
+// three entities may go alone. The outputs of the switch rather than of one VTI (the client entry, a
+// VLAN's access list, the router's tables, the controller's records, bridging's VLAN sets) are then what a
+// new agent on the inputs that remain writes.
+
+#include <sstream>
+
+#include "tests/whole/FullSwitch.h"
+
+namespace Testing {
+namespace {
+
+struct Sequence {
+    char const* what;
+    char const* history;  // lines of the host's language, and "# settle", "# crash", "# start"
+    /// What a new agent on the final inputs shows, and the one that lived through the history must show too.
+    std::vector<std::pair<std::string, std::string>> shown;  // a path, and a line that `get` prints of it
+    std::vector<std::pair<std::string, std::string>> notShown = {};
+};
+
+class VtiComingAndGoing : public FullSwitchTest {
+protected:
+    void play(std::string const& history) {
+        std::istringstream in(history);
+        for (std::string line; std::getline(in >> std::ws, line);) {
+            if (line == "# settle") {
+                settle();
+            } else if (line == "# crash") {
+                crash();
+            } else if (line == "# start") {
+                script("start");
+            } else {
+                script(withFullPaths(line));
+            }
+        }
+        settle();
+    }
+
+    /// What `get` prints of each path that the sequence looks at, in this agent.
+    std::vector<std::string> shows(Sequence const& sequence) {
+        std::vector<std::string> texts;
+        for (auto const& [path, line] : sequence.shown) texts.push_back(get(withFullPaths(path)));
+        for (auto const& [path, line] : sequence.notShown) texts.push_back(get(withFullPaths(path)));
+        return texts;
+    }
+
+    void expectTheEndOfAFreshStart(Sequence const& sequence) {
+        SCOPED_TRACE(sequence.what);
+        bringUp();
+        play(sequence.history);
+        auto const lived = shows(sequence);
+        freshStart();
+        auto const fresh = shows(sequence);
+        auto text = fresh.begin();
+        for (auto const& [path, line] : sequence.shown) EXPECT_THAT(*text++, HasSubstr(withFullPaths(line))) << path;
+        for (auto const& [path, line] : sequence.notShown) EXPECT_THAT(*text++, Not(HasSubstr(line))) << path;
+        EXPECT_EQ(lived, fresh);
+        EXPECT_THAT(takeExceptions(), IsEmpty());
+    }
+};
+
+constexpr char const* vxlan2Comes = R"(
+    add vxlan/config/vxlanConfig[Vxlan2]
+    add vxlan/counterconfig/vxlanCounterConfig[Vxlan2]
+    add @vtis[Vxlan2]
+    set @vtis[Vxlan2]/srcIpIntf 'Loopback0'
+)";
+constexpr char const* vxlan2Goes = R"(
+    del @vtis[Vxlan2]
+    del vxlan/config/vxlanConfig[Vxlan2]
+    del vxlan/counterconfig/vxlanCounterConfig[Vxlan2]
+)";
+constexpr char const* vxlan0Comes = R"(
+    add vxlan/config/vxlanConfig[Vxlan0]
+    add vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
+    add @vtis[Vxlan0]
+    set @vtis[Vxlan0]/srcIpIntf 'Loopback0'
+)";
+constexpr char const* vxlan0Goes = R"(
+    del @vtis[Vxlan0]
+    del vxlan/config/vxlanConfig[Vxlan0]
+    del vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
+)";
+
+std::string concat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view const piece : pieces) text.append(piece).append("\n");
+    return text;
+}
+
+constexpr char const* r1Port = "vxlan/status/vxlanStatus[Vxlan1]/zephiIpPortTable[r1]";
+
+TEST_F(VtiComingAndGoing, LeavesTheSwitchAsAFreshStartOnWhatRemains) {
+    std::string const clientEntry = concat({vxlan2Comes, "# settle", vxlan2Goes});
+    std::string const sharedVlan = concat({vxlan2Comes, "set @vtis[Vxlan2]/controllerClientMode True",
+                                           "set @vtis[Vxlan2]/vlanToVniMap[10] 10010", "# settle", vxlan2Goes});
+    std::string const firstAcrossARestart =
+        concat({vxlan0Comes, "# settle", "stop", "# crash", "# start", "# settle", vxlan0Goes});
+    std::string const firstWhileAPortGoes =
+        concat({vxlan0Comes, "set @vtis[Vxlan0]/controllerClientMode True", "# settle",
+                "del @router/ipPort[10.4.0.1/24]", "# settle", vxlan0Goes});
+    std::string const ownAddress =
+        concat({"add @ip[Loopback1]", "set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'",
+                "set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'vni': 5006, 'vtep': "
+                "'10.0.0.5'}",
+                vxlan2Comes, "set @vtis[Vxlan2]/srcIpIntf 'Loopback1'", "# settle", vxlan2Goes});
+    std::string const bfdOnItsGrant = concat({"set @vti/vlanToVniMap[20] 5003", "set @vti/vlanToVniMap[1004] 5003",
+                                              "# settle", vxlan0Comes, "# settle", vxlan0Goes});
+    std::string const vtepNameOfTheController = concat(
+        {"add @sources/quarl/vtepConfig[Vxlan2]", "set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'hasSvi': True}",
+         "# settle", vxlan2Comes, "# settle", "del @vtis[Vxlan2]"});
+    std::string const conflict =
+        concat({"set @controller/vlanToVniMap[{'port': 'Ethernet2', 'vlan': 1005}] 10020",
+                "set @vti/vlanToVniMap[10] 10020", vxlan2Comes, "set @vtis[Vxlan2]/controllerClientMode True"});
+    std::string const machinesGo = concat({conflict, "# settle", "del vxlan/counterconfig/vxlanCounterConfig[Vxlan2]"});
+    std::vector<std::pair<std::string, std::string>> const errors{
+        {"interface/status/vxlan/errorStatus/version2/quarl", "portError[Ethernet1]/vlanVniError[20] 10020"},
+        {"interface/status/vxlan/errorStatus/version2/quarl", "portError[Ethernet2]/vlanVniError[1005] 10020"}};
+    Sequence const sequences[] = {
+        {"a VTI that is no client goes, and the client's entry stands again",
+         clientEntry.c_str(),
+         {{"vxlan/clientDir", "set vxlan/clientDir/quarl/vxlanDatapathLearning False"},
+          {"bridging/l2Rib/inputDir/quarl/initialized", "True"},
+          {"interface/status/eth/vxlan/vtiStatus[Vxlan1]/datapathLearning", "False"}}},
+        {"a VTI that bound the same VLAN goes, and the VLAN keeps its access list",
+         sharedVlan.c_str(),
+         {{"acl/intf/config/input/vxlan/intfTypeConfig[0]/aclIntf[0]", "aclIntf[0]/intf[Vlan10] 'guests'"}}},
+        {"a VTI that sorts first goes after a restart, and the router is served on the first VTI",
+         firstAcrossARestart.c_str(),
+         {{"interface/status/eth/vxlan/vtiStatus[Vxlan1]/controllerClientL3Mode", "True"},
+          {r1Port,
+           "ipPortEntry[10.4.0.1/24] {'ip': '10.4.0.1/24', 'vni': 5004, 'mac': '02:00:00:00:00:99', "
+           "'forLocalConfig': True}"},
+          {"ip/input/dynIpConfig/lr", "virtualAddrWithMask '10.4.0.1/24'"}}},
+        {"a VTI that sorts first goes after the controller deleted a port, and the port is gone",
+         firstWhileAPortGoes.c_str(),
+         {{r1Port, "ipPortEntry[10.20.0.1/24]"}},
+         {{r1Port, "10.4.0.1"},
+          {"bridging/input/internalvlan/config", "'5004', 'source': 'lr'"},
+          {"ip/input/dynIpConfig/lr", "10.4.0.1"}}},
+        {"a VTI whose address made a port local goes, and the port is local no more",
+         ownAddress.c_str(),
+         {{r1Port,
+           "ipPortEntry[10.6.0.1/24] {'ip': '10.6.0.1/24', 'vni': 5006, 'mac': '00:00:00:00:00:00', "
+           "'forLocalConfig': False}"}},
+         {{"bridging/input/internalvlan/config", "'5006'"}, {"ip/input/dynIpConfig/lr", "10.6.0.1"}}},
+        {"a VTI that carried BFD's VNI on its grant goes, and BFD's VLAN set is empty",
+         bfdOnItsGrant.c_str(),
+         {{"bridging/input/dynvlan/vlan/bfd/vlans", "set bridging/input/dynvlan/vlan/bfd/vlans ''"}}},
+        {"a VTI whose name the controller configures goes, and its record has no pairs",
+         vtepNameOfTheController.c_str(),
+         {{"vxlan/version2/vtepStatusDir/vtepStatusV2[Vxlan2]",
+           "add vxlan/version2/vtepStatusDir/vtepStatusV2[Vxlan2]"}},
+         {{"vxlan/version2/vtepStatusDir/vtepStatusV2[Vxlan2]", "vniToVlanMap["}}},
+        {"a VTI's machines go while its other entities stay, and the others keep their errors and records",
+         machinesGo.c_str(),
+         {errors[0],
+          errors[1],
+          {"vxlan/version2/vniStatusDir/vniStatusV2[10020]", "vniStatusV2[10020]/macVtepTable[02:00:00:00:00:01]"}}},
+        {"a second VTI stands, and the controller is told of the bindings that the first refuses", conflict.c_str(),
+         errors},
+        {"a second VTI comes, and the first keeps its records",
+         vxlan2Comes,
+         {{"vxlan/version2/vniStatusDir/vniStatusV2[10010]",
+           "vniStatusV2[10010]/macVtepFloodListTable[00:00:00:00:00:00]/vtepIpFloodList[10.0.0.1] True"},
+          {"vxlan/version2/vniStatusDir/vniStatusV2[10020]",
+           "vniStatusV2[10020]/macVtepFloodListTable[00:00:00:00:00:00]/vtepIpFloodList[10.0.0.1] True"}}},
+    };
+    for (Sequence const& sequence : sequences) expectTheEndOfAFreshStart(sequence);
+}
+
+}  // namespace
+}  // namespace Testing
