@@ -79,6 +79,11 @@ void DynSviVtiSm::handlePendingVniMapConfigAdd(Vni vni, VniSviInfo const& svi) {
     MDL_TRACE(7, "return");
 }
 
+void DynSviVtiSm::handleDynVlanToVniMap(VlanId vlan) {
+    VniOrNone const taken = takenBackVlan(vlan);
+    if (!taken.isNone() && dynVlanToVniMap()->vlanToVniMap(vlan).vni == taken) takenBackVlanDel(vlan);
+}
+
 DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) {
     // This is the first VTI's use of the VLAN, which may be for another VNI than a second VTI's.
     auto const [boundVni, boundBy] = utils()->hasVlan(vlan);

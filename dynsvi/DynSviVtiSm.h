@@ -19,6 +19,10 @@ class DynSviVtiSm : public Mdl::StateMachine {
     struct MdlInternalVlanStatusDir : Mdl::Reactor<Bridging::InternalVlanStatusDir const, DynSviVtiSm> {
         void onStatus(VlanRequest const& request) override { sm().handleInternalVlanStatus(request); }
     };
+    /// On an MLAG secondary the manager writes the map too, with the peer's VLANs.
+    struct MdlDynVlanToVniMap : Mdl::Reactor<DynVlanToVniMap, DynSviVtiSm> {
+        void onVlanToVniMap(Bridging::VlanId const& vlan) override { sm().handleDynVlanToVniMap(vlan); }
+    };
     struct MdlMlagStatus : Mdl::Reactor<Mlag::Status const, DynSviVtiSm> {
         void onMlagState() override { sm().handleMlagState(); }
         void onNotifier() override { sm().handleMlagState(); }
@@ -39,7 +43,7 @@ class DynSviVtiSm : public Mdl::StateMachine {
         (watch, pendingVniMap, MdlPendingVniMap),
         (hold, internalVlanConfigDir, Bridging::InternalVlanConfigDir),
         (watch, internalVlanStatusDir, MdlInternalVlanStatusDir),
-        (hold, dynVlanToVniMap, DynVlanToVniMap),
+        (watch, dynVlanToVniMap, MdlDynVlanToVniMap),
         (hold, vtiStatusDir, VtiStatusDir const),
         (watch, mlagStatus, MdlMlagStatus),
         (hold, mlagVxlanStatus, Mlag::VxlanStatus const))
@@ -49,8 +53,10 @@ class DynSviVtiSm : public Mdl::StateMachine {
     MDL_COLLECTION(shadowConfigMap, Vni, VniSviInfo)                        // the merged requests as last handled
     MDL_FIELD(shadowMlagState, Mlag::MlagState)
     MDL_COLLECTION(reverseDynVlanToVniMap, Vni, Bridging::VlanIdOrNone)  // a VNI's own VLAN: granted or adopted
-    /// VLANs whose grant the allocator took back while a VTI still carries their VNI, until the
-    /// binding pass takes the binding away too. Such a binding is no earlier run's, to be adopted.
+    /// VLANs whose grant the allocator took back while a VTI still carries their VNI there, on no entry
+    /// of the dynamic map: a binding that the agent is about to lose, not one that an earlier run or
+    /// the MLAG peer left for it to adopt. The record ends when the VTI's binding of the VLAN changes,
+    /// or when the dynamic map places the VNI on the VLAN again, whoever writes it.
     MDL_COLLECTION(takenBackVlan, Bridging::VlanId, VniOrNone)
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
 
@@ -58,6 +64,7 @@ class DynSviVtiSm : public Mdl::StateMachine {
 
 private:
     void handleMlagState();
+    void handleDynVlanToVniMap(Bridging::VlanId);
     void handlePendingVniMapConfig();
     void handlePendingVniMapConfig(Vni);
     void handlePendingVniMapConfigAdd(Vni, VniSviInfo const&);

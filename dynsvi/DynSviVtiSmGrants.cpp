@@ -133,9 +133,11 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
         endAdoption(vni, old);
     }
     serve(vni);
-    if (!old.isNone() && utils()->hasVlan(VlanId(old)).vni == vni && reverseDynVlanToVniMap(vni) != old) {
-        takenBackVlanIs(VlanId(old), vni);
-    }
+    // The VTI still carries the VNI on the VLAN that it was granted, which nothing places it on now.
+    bool const losesItsVlan = !old.isNone() && utils()->hasVlan(VlanId(old)).vni == vni &&
+                              reverseDynVlanToVniMap(vni) != old &&
+                              dynVlanToVniMap()->vlanToVniMap(VlanId(old)).vni != vni;
+    if (losesItsVlan) takenBackVlanIs(VlanId(old), vni);
     return isStale;
 }
 

@@ -209,6 +209,27 @@ TEST_F(MlagPair, ANewPrimaryKeepsThePeersVlansAndAsksForTheRest) {
     EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
 }
 
+// The grant goes as the switch becomes secondary, in the same turn or a later one, and the peer gives the
+// VNI the same VLAN. The switch that takes over holds the peer's VLAN in both.
+TEST_F(MlagPair, ATakeOverKeepsThePeersVlanWhicheverTurnTheGrantWentIn) {
+    for (bool const sameTurn : {true, false}) {
+        SCOPED_TRACE(sameTurn ? "in the turn of the change of role" : "a turn later");
+        startAs(MlagState::primary);
+        pair()->vniToDynVlanMapDelAll();
+        grants()->statusIs({"5000", "evpn"}, 2000);
+        run();
+        mlagStatus()->mlagStateIs(MlagState::secondary);
+        if (!sameTurn) run();
+        grants()->statusDelAll();
+        pair()->vniToDynVlanMapIs(5000, 2000);
+        run();
+        mlagStatus()->mlagStateIs(MlagState::primary);
+        run();
+        EXPECT_THAT(requests(), ElementsAre("5000 evpn prefers 2000"));
+        EXPECT_THAT(svis(), ElementsAre("evpn Vlan2000 red"));
+    }
+}
+
 TEST_F(MlagPair, ASecondaryKeepsItsInterfacesThroughARestart) {
     startAs(MlagState::secondary);
     crash();

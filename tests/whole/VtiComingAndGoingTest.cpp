@@ -116,6 +116,9 @@ TEST_F(VtiComingAndGoing, LeavesTheSwitchAsAFreshStartOnWhatRemains) {
     std::vector<std::pair<std::string, std::string>> const errors{
         {"interface/status/vxlan/errorStatus/version2/quarl", "portError[Ethernet1]/vlanVniError[20] 10020"},
         {"interface/status/vxlan/errorStatus/version2/quarl", "portError[Ethernet2]/vlanVniError[1005] 10020"}};
+    std::string const secondChanges =
+        concat({vxlan2Comes, "# settle", "add @ip[Loopback1]", "set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'",
+                "set @vtis[Vxlan2]/srcIpIntf 'Loopback1'", "# settle", "set @vtis[Vxlan2]/enabledStateLocal False"});
     Sequence const sequences[] = {
         {"a VTI that is no client goes, and the client's entry stands again",
          clientEntry.c_str(),
@@ -159,8 +162,8 @@ TEST_F(VtiComingAndGoing, LeavesTheSwitchAsAFreshStartOnWhatRemains) {
           {"vxlan/version2/vniStatusDir/vniStatusV2[10020]", "vniStatusV2[10020]/macVtepTable[02:00:00:00:00:01]"}}},
         {"a second VTI stands, and the controller is told of the bindings that the first refuses", conflict.c_str(),
          errors},
-        {"a second VTI comes, and the first keeps its records",
-         vxlan2Comes,
+        {"a second VTI comes, changes its address and goes down, and the first keeps its records",
+         secondChanges.c_str(),
          {{"vxlan/version2/vniStatusDir/vniStatusV2[10010]",
            "vniStatusV2[10010]/macVtepFloodListTable[00:00:00:00:00:00]/vtepIpFloodList[10.0.0.1] True"},
           {"vxlan/version2/vniStatusDir/vniStatusV2[10020]",
