@@ -95,13 +95,16 @@ void VtepConfigDirBfdSm::MdlVtepConfig::handleBfdPeerConfig(IpAddr ip) {
 }
 
 void VtepConfigDirBfdSm::MdlVtepConfig::configurePeer(BfdPeerConfigV2 const& remote) {
+    Bfd::Peer const peer = peerOf(remote.vtepIp);
     if (!Bfd::BfdInterval::allows(remote.minRx)) {
         MDL_TRACE(8, "refused minRx ", remote.minRx, " of vtepIp ", remote.vtepIp, ": ", Bfd::BfdIntervalRange::error);
+        // A session that runs keeps its timers. Without one, what the record shows of the peer is
+        // another's view, the MLAG peer's.
+        if (!bfdPeerStatusSm()->bfdPeerToVtepIpMap().contains(peer)) deleteStatus(remote.vtepIp);
         return;
     }
     Bfd::BfdIntfConfig const timers{.minTx = transmitInterval, .minRx = remote.minRx, .mult = detectMultiplier};
     MDL_TRACE(8, " BfdIntervalParams: minTx: ", timers.minTx, " minRx: ", timers.minRx, " mult: ", timers.mult);
-    Bfd::Peer const peer = peerOf(remote.vtepIp);
     // First, since the session may be reported as soon as the peer is configured.
     bfdPeerStatusSm()->bfdPeerToVtepIpMapIs(peer, remote.vtepIp);
     writePeer(*sm().bfdTunnelAppConfig(), peer, {tunnelTo(remote), timers});

@@ -95,7 +95,7 @@ void VtiConfigSm::takeUpSwitchOutputs() {
     if (!vtiConfig()->controllerClientMode()) return;
     handleControllerClientMode();
     handleZephiDataPathLearningMode();
-    followControllerLearningWish();
+    vtiSm()->followControllerLearningWish();
 }
 
 void VtiConfigSm::MdlVtiConfig::onNotifier() {

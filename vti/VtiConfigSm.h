@@ -120,7 +120,6 @@ private:
     // VtiConfigSmClientMode.cpp
     void handleControllerClientMode();
     void handleZephiDataPathLearningMode();
-    void followControllerLearningWish();
     bool controllerWantsArpRelay() const;
 };
 

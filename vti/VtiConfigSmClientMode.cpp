@@ -35,14 +35,6 @@ void VtiConfigSm::handleZephiDataPathLearningMode() {
     }
 }
 
-// As at a start, where the controller's configuration of the VTI comes after the VTI's own.
-void VtiConfigSm::followControllerLearningWish() {
-    for (auto const& [name, source] : vtiSm()->vtepConfigDirSm()) {
-        auto const follower = source->vtiStatus(intfId());
-        if (auto const config = follower ? follower->vtepConfigSm() : nullptr) config->handleDataPathLearning();
-    }
-}
-
 void VtiConfigSm::handleArpRelay() {
     MDL_TRACE(8, intfId(), " ", vtiConfig()->arpReplyRelay());
     vtiStatus()->arpReplyRelayIs(vtiConfig()->arpReplyRelay() ||

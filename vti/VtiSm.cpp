@@ -115,10 +115,24 @@ void VtiSm::handleDynVtepConfigEntry(Mdl::Name const& name) {
         MDL_TRACE(8, "vtepConfigDirSm deletion");
         vtepConfigDirSmDel(name);
         resetArpSmacTypes();
-        if (vxlanClient()) vxlanClient()->vxlanDatapathLearningIs(false);
+        // The wish of the source that went goes with it; that of one that remains stands.
+        if (vxlanClient() && !followControllerLearningWish()) vxlanClient()->vxlanDatapathLearningIs(false);
     } else if (dynVtepConfigDir()->entityRef(name)) {
         MDL_TRACE(8, "entry subdir added, but not instantiated");
     }
+}
+
+bool VtiSm::followControllerLearningWish() {
+    bool any = false;
+    for (auto const& [name, source] : vtepConfigDirSm()) {
+        for (auto const& [vti, follower] : source->vtiStatus()) {
+            if (auto const config = follower->vtepConfigSm()) {
+                config->handleDataPathLearning();
+                any = true;
+            }
+        }
+    }
+    return any;
 }
 
 void VtiSm::resetArpSmacTypes() {

@@ -116,6 +116,11 @@ class VtiSm : public Mdl::StateMachine {
     /// Until the agent holds an initialized dynamic SVI manager, a call is dropped.
     void triggerClock();
 
+    /// Has the controller's configuration of each client VTI give the client's entry its wish for
+    /// data-path learning, source by source as at a start, so that the last one stands. Returns
+    /// whether there was one.
+    bool followControllerLearningWish();
+
     /// Deletes the statuses, the VNI-to-VLAN map and the trunk port of a VTI that is not served any more.
     void deleteOutputs(Wirekit::IntfId vti);
 

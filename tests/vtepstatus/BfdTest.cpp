@@ -352,5 +352,19 @@ TEST_F(VtepBfd, TheSecondaryMirrorsItsMlagPeer) {
     EXPECT_THAT(record()->bfdPeerStatus(), ElementsAre(Pair(remoteA, mirrored)));
 }
 
+// The switch runs no session to a peer whose configuration it refuses: once primary, its record shows
+// nothing of that peer, where as the secondary it showed the MLAG peer's view.
+TEST_F(VtepBfd, ANewPrimaryShowsNothingOfAPeerThatItRefuses) {
+    mlagStatus()->mlagStateIs(MlagState::secondary);
+    mlagPeer()->bfdPeerStatusIs({remoteA, BfdOperState::up, BfdOperState::up});
+    want(remoteA, 60001);
+    start();
+    EXPECT_THAT(reported(), ElementsAre(remoteA));
+
+    mlagStatus()->mlagStateIs(MlagState::primary);
+    EXPECT_THAT(peers(), IsEmpty());
+    EXPECT_THAT(reported(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace Testing

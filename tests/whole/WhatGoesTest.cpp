@@ -18,7 +18,7 @@ struct Sequence {
     std::vector<std::pair<std::string, std::string>> notShown = {};
 };
 
-class VtiComingAndGoing : public FullSwitchTest {
+class WhatGoes : public FullSwitchTest {
 protected:
     void play(std::string const& history) {
         std::istringstream in(history);
@@ -90,7 +90,7 @@ std::string concat(std::initializer_list<std::string_view> pieces) {
 
 constexpr char const* r1Port = "vxlan/status/vxlanStatus[Vxlan1]/zephiIpPortTable[r1]";
 
-TEST_F(VtiComingAndGoing, LeavesTheSwitchAsAFreshStartOnWhatRemains) {
+TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
     std::string const clientEntry = concat({vxlan2Comes, "# settle", vxlan2Goes});
     std::string const sharedVlan = concat({vxlan2Comes, "set @vtis[Vxlan2]/controllerClientMode True",
                                            "set @vtis[Vxlan2]/vlanToVniMap[10] 10010", "# settle", vxlan2Goes});
@@ -170,6 +170,24 @@ TEST_F(VtiComingAndGoing, LeavesTheSwitchAsAFreshStartOnWhatRemains) {
            "vniStatusV2[10020]/macVtepFloodListTable[00:00:00:00:00:00]/vtepIpFloodList[10.0.0.1] True"}}},
     };
     for (Sequence const& sequence : sequences) expectTheEndOfAFreshStart(sequence);
+}
+
+// The operator and the controller both want data-path learning. A second source comes, with its own
+// wish for the VTI or with none, and goes: the wish of the configuration that remains stands.
+TEST_F(WhatGoes, AControllerSourceLeavesTheLearningWishOfTheOneThatRemains) {
+    std::string const wishes = concat({"set @vti/zephiDataPathLearning True", "set @controller/dataPathLearning True"});
+    std::string const empty =
+        concat({wishes, "add @sources/lr VxlanController::VtepConfigDirV2", "# settle", "del @sources/lr"});
+    std::string const ofItsOwn = concat({wishes, "add @sources/other VxlanController::VtepConfigDirV2",
+                                         "add @sources/other/vtepConfig[Vxlan1]", "# settle", "del @sources/other"});
+    for (auto const& [what, history] :
+         {std::pair{"an empty source goes", empty}, {"a source of its own goes", ofItsOwn}}) {
+        expectTheEndOfAFreshStart({what,
+                                   history.c_str(),
+                                   {{"vxlan/clientDir", "set vxlan/clientDir/quarl/vxlanDatapathLearning True"},
+                                    {"interface/status/eth/vxlan/vtiStatus[Vxlan1]/datapathLearning", "True"}},
+                                   {{"vxlan/version2/vniStatusDir/vniStatusV2[10020]", "02:00:00:00:00:0b"}}});
+    }
 }
 
 }  // namespace
