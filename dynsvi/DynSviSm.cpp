@@ -169,23 +169,28 @@ void DynSviSm::MdlVtiStatus::doCleanup() {
         sm().internalVlanConfigDir()->preferredDelAll();
         // Where two VTIs had a VNI on two VLANs, the start spared an SVI that no request owns.
         sm().cleanupStaleSviInput();
-        // The VTIs that remain make their routers' requests again, which the one that went may have
-        // shared and taken with it; serve the requests that are still in their tables, as a new one
-        // would; and the blacklist is theirs.
-        if (!sm().vtiStatusDir()->vtiStatus().empty()) {
-            for (auto const& [vti, routers] : sm().vxlanStatus()) {
-                if (vti == notifier()->intfId() || !routers->initialized()) continue;
-                for (auto const& [router, table] : routers->ipPortTable()) table->handleIpPortEntry();
-            }
-            sm().handleVniConfigs();
-            for (auto const& [vti, remaining] : sm().vtiStatus()) {
-                if (remaining.get() != this) remaining->handleVlanToVniMap();
-            }
-        }
+        if (!sm().vtiStatusDir()->vtiStatus().empty()) sm().takeUpRemainingVtis(notifier()->intfId());
     } else {
         MDL_TRACE(6, "parent uninited, return");
     }
     initializedIs(false);
+}
+
+// The VTI that went took every request with it, and the blacklist of its VLANs. The VTIs that remain
+// take theirs up again, as new ones would.
+void DynSviSm::takeUpRemainingVtis(Wirekit::IntfId departed) {
+    remakeRouterRequests(departed);
+    handleVniConfigs();
+    // This status has left the directory already; the blacklist is the others'.
+    for (auto const& [vti, remaining] : vtiStatus()) remaining->handleVlanToVniMap();
+}
+
+// The one that went may have shared them.
+void DynSviSm::remakeRouterRequests(Wirekit::IntfId departed) {
+    for (auto const& [vti, routers] : vxlanStatus()) {
+        if (vti == departed || !routers->initialized()) continue;
+        for (auto const& [router, table] : routers->ipPortTable()) table->handleIpPortEntry();
+    }
 }
 
 bool DynSviSm::isBoundOtherwise(VlanId vlan) const {

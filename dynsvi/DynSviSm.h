@@ -189,6 +189,9 @@ private:
     Mdl::Ptr<Bridging::Input::VlanIdSet> uplinkVlanIdSet() const;
     Mdl::Ptr<Bridging::Input::AllowedVlans> uplinkAllowedVlans() const;
 
+    void takeUpRemainingVtis(Wirekit::IntfId departed);
+    void remakeRouterRequests(Wirekit::IntfId departed);
+
     // DynSviSmMerge.cpp
     /// Merges the requests of every VNI that has no pending entry.
     void handleVniConfigs();

@@ -145,10 +145,11 @@ VniSviInfo DynSviSm::join(VniSviInfo const& svi, VniSviInfo const& entry) const 
 }
 
 // Left in, a table's earlier request would outlive its withdrawal and conflict with its own successor.
+// The SVI keeps the force that it had, which a lead that asks for no SVI has none of.
 VniSviInfo DynSviSm::withoutShareOf(String8 const& table, VniSviInfo const& entry) const {
     VniSviInfo lead = requestOf(entry.table, entry.vni);
     if (!lead) return entry;
-    lead.force = entry.force;
+    if (lead.hasSvi) lead.force = entry.force;
     return mergeOtherTables(lead, entry.vlan, table);
 }
 

@@ -145,10 +145,10 @@ bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder, bool gives
     }
     Shares const shares(svi);
     VlanRequest const request = vlanRequest(vni, shares.inForce);
-    bool const isHeld = !holder.empty() && holder != shares.inForce;
+    bool const onOthersGrant = !holder.empty() && holder != shares.inForce;
     bool const staysOnHolder =
-        isHeld && shares.carries(holder) && internalVlanConfigDir()->config(vlanRequest(vni, holder));
-    bool const keepsHolder = isHeld && (shares.carries(holder) || shadowIVStatusMap(request).isNone());
+        onOthersGrant && shares.carries(holder) && internalVlanConfigDir()->config(vlanRequest(vni, holder));
+    bool const keepsHolder = onOthersGrant && (shares.carries(holder) || shadowIVStatusMap(request).isNone());
     bool const wantsOwn = !staysOnHolder && !givesWay;
     for (VlanRequest const& made : requestsOf(vni)) {
         Mdl::String8 const source = made.source.stringValue();

@@ -128,17 +128,18 @@ void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {
     if (auto const router = sm().servedRouter()) router->reevaluate();
 }
 
-// A binding that passes to another source leaves the VNI-to-VLAN map as it is. Yet when it passes to
-// the router's own, the VNI has lost its local port and would otherwise be kept up by the router alone;
-// and one that passes to the operator or the controller makes the port local, depending on no request.
-// The way back to another dynamic source is not followed: that source's binding stands on the router's
-// former grant then, and the router's request, made anew, would win the VLAN back and lose the port
-// again, without end. The port follows once the VNI moves to that source's own VLAN.
+// A binding that passes to another source leaves the VNI-to-VLAN map as it is, yet may decide whether
+// the ports on its VNI are local. A pass to another dynamic source is not followed: that binding stands
+// on the router's former grant, which the router's request would win back, without end; the port
+// follows once the VNI moves to that source's own VLAN.
 void LogicalRouterSm::MdlVtiStatus::handleBindingSource(Bridging::VlanId vlan) {
     auto const router = sm().servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
     auto const [vni, source] = notifier()->vlanToVniMap(vlan);
-    if (source != sm().lRSource() && isSviSource(source)) return;
+    // Passed to the router's own, the VNI has lost what made a port local; to the operator's or the
+    // controller's, it makes one local without a request.
+    bool const decidesLocality = source == sm().lRSource() || !isSviSource(source);
+    if (!decidesLocality) return;
     auto const map = sm().vniToVlanMaps()->vtiVniToVlanMap(notifier()->intfId());
     if (!vni.isNone() && map && map->vniToVlanMap(Vni(vni)) == vlan) router->handleIpPortInRecord(vni);
 }

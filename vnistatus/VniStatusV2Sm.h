@@ -184,7 +184,7 @@ private:
     std::optional<Svi> svi(VlanId) const;
     bool isRoutableMac(EthAddr mac) const { return mac == bridgeMac() || mac == anygwMac(); }
     /// Whether a learned host belongs in its VNI's record. One on a recirculation channel does not,
-    /// though the host-by-host road leaves in place an entry that it had before it moved there.
+    /// though the host-by-host path leaves in place an entry that it had before it moved there.
     bool isPublishedHost(Bridging::LearnedHost const&) const;
     void withdrawMac(EthAddr);
     void restoreHost(EthAddr);

@@ -1,4 +1,4 @@
-// The writers of a record's tables, and the road by which a single host reaches its record.
+// The writers of a record's tables, and the path by which a single host reaches its record.
 
 #include "vnistatus/VniStatusV2Sm.h"
 
@@ -98,15 +98,14 @@ void VniStatusV2Sm::MdlFdbStatus::updateHost(VniStatusV2& record, EthAddr mac, I
     LearnedHost const host = notifier()->learnedHost(mac);
     if (sm().isRoutableMac(mac)) {
         MDL_TRACE(8, " fid ", fid(), " vni ", record.vni(), " ignoring bridge or anygw mac in fdb ", mac);
-    } else if (!host || !sm().fdbHelper()->isAdvertisableHost(host)) {
-        if (record.macVtepTable().contains(mac)) {
-            MDL_TRACE(8, " DEL:", mac, " of type ", host.entryType, " from VNI:", record.vni());
-            record.macVtepTableDel(mac);
-        }
-    } else if (Wirekit::PortChannelIntfId::isRecirc(host.intf)) {
-        MDL_TRACE(8, " not advertising macs on recirc-channel ", host.intf);
-    } else {
+    } else if (!!host && sm().isPublishedHost(host)) {
         sm().addLearnedHostToVniStatus(host, record, localVtepIp);
+    } else if (!!host && sm().fdbHelper()->isAdvertisableHost(host)) {
+        // On a recirculation channel: the entry that the host had before it moved there stays.
+        MDL_TRACE(8, " not advertising macs on recirc-channel ", host.intf);
+    } else if (record.macVtepTable().contains(mac)) {
+        MDL_TRACE(8, " DEL:", mac, " of type ", host.entryType, " from VNI:", record.vni());
+        record.macVtepTableDel(mac);
     }
 }
 

@@ -66,7 +66,7 @@ void VtepStatusV2Sm::MdlVtiStatus::cleanup() {
     if (sm().retired() || sm().vtiStatusDir()->vtiStatus().empty()) return;
     sm().handleDynVtepConfigEntry();
     for (auto const& [vti, remaining] : sm().vtiStatus()) {
-        if (remaining.get() != this && remaining->initialized()) remaining->handleBfdVlan();
+        if (remaining->initialized()) remaining->handleBfdVlan();
     }
 }
 

@@ -136,7 +136,7 @@ TEST_F(VniPublishing, NoRoadPublishesAHostOnARecirculationChannel) {
         travel();
         EXPECT_THAT(macs(100), ElementsAre(hostB)) << name;
     }
-    // The host-by-host road leaves the entry of a host that moves onto the channel, a start does not.
+    // The host-by-host path leaves the entry of a host that moves onto the channel, a start does not.
     learn(10, hostC);
     learn(10, hostC, EntryType::learned, recirc);
     EXPECT_THAT(macs(100), ElementsAre(hostB, hostC));

@@ -97,8 +97,9 @@ bool byTable(VniSviInfo const& a, VniSviInfo const& b) {
 }
 
 /// The request that serves both `request` and the entry that it joins. The lower priority leads; the
-/// VRF is the last that one of them names; the force is the entry's, the MAC the last, and the addresses
-/// those of the requests, that ask for an SVI.
+/// VRF is the last that one of them names; the force is the entry's, or the request's where the entry
+/// asks for no SVI; the MAC is the last that a request that asks for an SVI names, and the addresses are
+/// those of the requests that ask for one.
 VniSviInfo merged(VniSviInfo const& request, VniSviInfo const& entry) {
     VniSviInfo result = entry;
     if (request.priority < entry.priority) {
