@@ -53,9 +53,9 @@ class DynSviVtiSm : public Mdl::StateMachine {
     MDL_COLLECTION(shadowConfigMap, Vni, VniSviInfo)                        // the merged requests as last handled
     MDL_FIELD(shadowMlagState, Mlag::MlagState)
     MDL_COLLECTION(reverseDynVlanToVniMap, Vni, Bridging::VlanIdOrNone)  // a VNI's own VLAN: granted or adopted
-    /// VLANs whose grant the allocator took back while a VTI still carries their VNI there, on no entry
-    /// of the dynamic map: a binding that the agent is about to lose, not one that an earlier run or
-    /// the MLAG peer left for it to adopt. The record ends when the VTI's binding of the VLAN changes,
+    /// VLANs whose grant the allocator took back while a VTI still carries their VNI there, where the
+    /// allocator places it no more: a binding that the agent is about to lose, not one that an earlier
+    /// run or the MLAG peer left for it to adopt. The record ends when the VTI's binding of the VLAN changes,
     /// or when the dynamic map places the VNI on the VLAN again, whoever writes it.
     MDL_COLLECTION(takenBackVlan, Bridging::VlanId, VniOrNone)
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)

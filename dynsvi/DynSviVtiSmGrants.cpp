@@ -134,9 +134,8 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     }
     serve(vni);
     // The VTI still carries the VNI on the VLAN that it was granted, which nothing places it on now.
-    bool const losesItsVlan = !old.isNone() && utils()->hasVlan(VlanId(old)).vni == vni &&
-                              reverseDynVlanToVniMap(vni) != old &&
-                              dynVlanToVniMap()->vlanToVniMap(VlanId(old)).vni != vni;
+    bool const losesItsVlan =
+        !old.isNone() && utils()->hasVlan(VlanId(old)).vni == vni && reverseDynVlanToVniMap(vni) != old;
     if (losesItsVlan) takenBackVlanIs(VlanId(old), vni);
     return isStale;
 }

@@ -51,10 +51,9 @@ class LogicalRouterSm : public Mdl::StateMachine {
         void onAnyGwVtepAddr() override { handleAnygwVtepAddr(); }
         void onVlanToVniMap(Bridging::VlanId const& vlan) override { handleBindingSource(vlan); }
         void onNotifier() override;
-        void onRetire() override { handleDel(); }
+        void onRetire() override { sm().doLRCleanup(); }
 
         void handleControllerClientMode();
-        void handleDel();
         void handleOperStatus();
         void handleLocalVtepAddr();
         void handleAnygwVtepAddr();

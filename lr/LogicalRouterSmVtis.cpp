@@ -75,7 +75,8 @@ void LogicalRouterSm::handleVxlanStatus(IntfId vti) {
     if (!initialized()) return;
     MDL_TRACE(8, " intf: ", vti);
     RAPIDLOG("LogicalRouterSm::handleVxlanStatus() intf: %s", vti);
-    // A status that goes may have held the router's tables, which the first one holds now.
+    // A status that goes may have held the router's tables, which the first one holds now, and its
+    // VTI's addresses made ports local.
     auto const status = vxlanStatusDir()->vxlanStatus(vti);
     if (status) deleteUnservedTables(*status);
     if (auto const router = servedRouter()) router->reevaluate();
@@ -116,12 +117,6 @@ void LogicalRouterSm::MdlVtiStatus::handleAnygwVtepAddr() {
     RAPIDLOG("handleAnygwVtepAddr() %s", notifier()->anyGwVtepAddr());
     handleVtepAddr();
     MDL_TRACE(7, " return");
-}
-
-// The VTI's addresses, and the bindings by which its VNIs make ports local, went with it.
-void LogicalRouterSm::MdlVtiStatus::handleDel() {
-    sm().doLRCleanup();
-    if (!sm().retired()) handleVtepAddr();
 }
 
 void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {

@@ -91,7 +91,8 @@ std::string concat(std::initializer_list<std::string_view> pieces) {
 constexpr char const* r1Port = "vxlan/status/vxlanStatus[Vxlan1]/zephiIpPortTable[r1]";
 
 TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
-    std::string const clientEntry = concat({vxlan2Comes, "# settle", vxlan2Goes});
+    std::string const clientEntry =
+        concat({"set @controller/dataPathLearning True", vxlan2Comes, "# settle", vxlan2Goes});
     std::string const sharedVlan = concat({vxlan2Comes, "set @vtis[Vxlan2]/controllerClientMode True",
                                            "set @vtis[Vxlan2]/vlanToVniMap[10] 10010", "# settle", vxlan2Goes});
     std::string const firstAcrossARestart =
@@ -99,6 +100,8 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
     std::string const firstWhileAPortGoes =
         concat({vxlan0Comes, "set @vtis[Vxlan0]/controllerClientMode True", "# settle",
                 "del @router/ipPort[10.4.0.1/24]", "# settle", vxlan0Goes});
+    std::string const firstComes = concat(
+        {vxlan0Comes, "set @vtis[Vxlan0]/controllerClientMode True", "# settle", "del @router/ipPort[10.4.0.1/24]"});
     std::string const ownAddress =
         concat({"add @ip[Loopback1]", "set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'",
                 "set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'vni': 5006, 'vtep': "
@@ -122,9 +125,9 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
     Sequence const sequences[] = {
         {"a VTI that is no client goes, and the client's entry stands again",
          clientEntry.c_str(),
-         {{"vxlan/clientDir", "set vxlan/clientDir/quarl/vxlanDatapathLearning False"},
+         {{"vxlan/clientDir", "set vxlan/clientDir/quarl/vxlanDatapathLearning True"},
           {"bridging/l2Rib/inputDir/quarl/initialized", "True"},
-          {"interface/status/eth/vxlan/vtiStatus[Vxlan1]/datapathLearning", "False"}}},
+          {"interface/status/eth/vxlan/vtiStatus[Vxlan1]/datapathLearning", "True"}}},
         {"a VTI that bound the same VLAN goes, and the VLAN keeps its access list",
          sharedVlan.c_str(),
          {{"acl/intf/config/input/vxlan/intfTypeConfig[0]/aclIntf[0]", "aclIntf[0]/intf[Vlan10] 'guests'"}}},
@@ -141,6 +144,10 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
          {{r1Port, "10.4.0.1"},
           {"bridging/input/internalvlan/config", "'5004', 'source': 'lr'"},
           {"ip/input/dynIpConfig/lr", "10.4.0.1"}}},
+        {"a VTI that sorts first comes, and the router's tables are in its status alone",
+         firstComes.c_str(),
+         {{"vxlan/status/vxlanStatus[Vxlan0]/zephiIpPortTable[r1]", "ipPortEntry[10.20.0.1/24]"}},
+         {{"vxlan/status/vxlanStatus[Vxlan1]", "zephiIpPortTable"}, {"ip/input/dynIpConfig/lr", "10.4.0.1"}}},
         {"a VTI whose address made a port local goes, and the port is local no more",
          ownAddress.c_str(),
          {{r1Port,
