@@ -1,5 +1,6 @@
 // CHURN_STEPS in the environment sets the length of the run, and CHURN_SEED its first seed.
 
+#include <array>
 #include <sstream>
 
 #include "Vxlan/Vxlan.h"
@@ -621,7 +622,7 @@ private:
         }
         for (unsigned step = 0; step < stepsPerEpisode && !HasFailure(); ++step) {
             if (changes.oneIn(150)) {
-                restart(changes);
+                restart(changes, mayAddVtis);
             } else if (changes.oneIn(100)) {
                 if (mayAddVtis) toggleSecondVti(changes);
             } else if (changes.oneIn(40)) {
@@ -647,6 +648,11 @@ private:
             takeLogs();
         }
         if (others != Others::meddle && !HasFailure()) {
+            // What a second VTI leaves behind is compared too: it goes at the end, at times after a restart.
+            if (mayAddVtis && hasSecondVti()) {
+                if (changes.oneIn(3)) restart(changes, false);
+                for (char const* name : {"Vxlan0", "Vxlan2"}) takeAwaySecondVti(changes, name);
+            }
             history_ += "# settle\n";
             settle();
             expectAgreement();
@@ -704,25 +710,102 @@ private:
         apply(line);
     }
 
-    void restart(Changes& changes) {
+    void restart(Changes& changes, bool mayAddVtis) {
         if (changes.oneIn(3)) apply("stop");
         history_ += "# crash\n";
         crash();
-        while (!changes.oneIn(5)) change(changes);
+        while (!changes.oneIn(5)) {
+            if (mayAddVtis && changes.oneIn(10)) {
+                toggleSecondVti(changes);
+            } else {
+                change(changes);
+            }
+        }
         history_ += script("echo start\nstart");
     }
 
-    // It sorts before or after the first, which decides whose status holds the router.
+    /// The entities of a VTI: its configuration, its flooding and learning, and its counters.
+    static std::array<std::string, 3> entitiesOf(std::string const& name) {
+        return {withFullPaths("@vtis") + "[" + name + "]", "vxlan/config/vxlanConfig[" + name + "]",
+                "vxlan/counterconfig/vxlanCounterConfig[" + name + "]"};
+    }
+
+    // A second VTI sorts before the first or after it, which decides whose status holds the router. It
+    // comes whole, sometimes with the other in the same turn, and goes whole; or one of its entities
+    // goes alone or comes back; or it changes its source or its state.
     void toggleSecondVti(Changes& changes) {
-        std::string const key = changes.oneIn(2) ? "[Vxlan0]" : "[Vxlan2]";
-        std::string const config = withFullPaths("@vtis") + key;
-        if (!get(config).empty() || changes.oneIn(2)) return apply("del " + config);
-        apply("add vxlan/config/vxlanConfig" + key);
-        apply("add vxlan/counterconfig/vxlanCounterConfig" + key);
+        std::string const name = changes.oneIn(2) ? "Vxlan0" : "Vxlan2";
+        auto const entities = entitiesOf(name);
+        auto const has = [&](std::string const& path) { return !get(path).empty(); };
+        if (std::ranges::none_of(entities, has)) {
+            addSecondVti(changes, name);
+            std::string const other = name == "Vxlan0" ? "Vxlan2" : "Vxlan0";
+            if (changes.oneIn(3) && std::ranges::none_of(entitiesOf(other), has)) addSecondVti(changes, other);
+            return;
+        }
+        if (changes.oneIn(2)) {
+            for (std::string const& entity : entities) {
+                if (has(entity)) apply("del " + entity);
+            }
+            return;
+        }
+        std::string const& config = entities[0];
+        if (has(config) && changes.oneIn(3)) {
+            if (changes.oneIn(2)) return apply(changes.lineFrom("set " + config + "/enabledStateLocal $flag"));
+            return apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
+        }
+        std::string const entity = entities[changes.random()() % entities.size()];
+        if (has(entity)) return apply("del " + entity);
+        if (entity == config) return configureSecondVti(changes, name);
+        apply("add " + entity);
+    }
+
+    /// Its configuration goes, and each of its other entities, or not.
+    void takeAwaySecondVti(Changes& changes, std::string const& name) {
+        auto const entities = entitiesOf(name);
+        if (get(entities[0]).empty()) return;
+        apply("del " + entities[0]);
+        for (std::string const& entity : {entities[1], entities[2]}) {
+            if (!changes.oneIn(3)) apply("del " + entity);
+        }
+    }
+
+    void addSecondVti(Changes& changes, std::string const& name) {
+        auto const entities = entitiesOf(name);
+        // The configuration comes first or last.
+        bool const configFirst = changes.oneIn(2);
+        if (configFirst) configureSecondVti(changes, name);
+        apply("add " + entities[1]);
+        apply("add " + entities[2]);
+        if (!configFirst) configureSecondVti(changes, name);
+    }
+
+    /// Takes Loopback1 at an address of its own as the VTI's source, and returns the line that does.
+    std::string sourcedFromItsOwn(std::string const& config) {
+        if (get(withFullPaths("@ip[Loopback1]")).empty()) apply(withFullPaths("add @ip[Loopback1]"));
+        apply(withFullPaths("set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'"));
+        return "set " + config + "/srcIpIntf 'Loopback1'";
+    }
+
+    // Its bindings overlap the first VTI's; a router port, and the controller, may be on its own address.
+    void configureSecondVti(Changes& changes, std::string const& name) {
+        std::string const config = entitiesOf(name)[0];
         apply("add " + config);
-        apply("set " + config + "/srcIpIntf 'Loopback0'");
+        apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
         apply(changes.lineFrom("set " + config + "/controllerClientMode $flag"));
+        if (changes.oneIn(2)) apply("set " + config + "/vlanToVniMap[10] 10010");
         apply(changes.lineFrom("set " + config + "/vlanToVniMap[$vlan] $vni"));
+        if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$granted] $vni"));
+        if (changes.oneIn(2)) {
+            apply(
+                changes.lineFrom(withFullPaths("set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'mac': '$mac', "
+                                               "'vni': $vni, 'vtep': '10.0.0.5'}")));
+        }
+        if (changes.oneIn(3)) {
+            std::string const controller = withFullPaths("@sources/quarl/vtepConfig[") + name + "]";
+            apply("add " + controller);
+            apply(changes.lineFrom("set " + controller + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] $vni"));
+        }
     }
 
     void meddle(Changes& changes) {
