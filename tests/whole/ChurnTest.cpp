@@ -1019,7 +1019,8 @@ private:
         return "set " + config + "/srcIpIntf 'Loopback1'";
     }
 
-    // Its bindings overlap the first VTI's; a router port, and the controller, may be on its own address.
+    // Its bindings overlap the first VTI's, a router port may be at its own address, and the controller may
+    // configure it, with a BFD VNI of its own.
     void configureSecondVti(Changes& changes, std::string const& name) {
         std::string const config = entitiesOf(name)[0];
         apply("add " + config);
@@ -1037,6 +1038,7 @@ private:
             std::string const controller = withFullPaths("@sources/quarl/vtepConfig[") + name + "]";
             apply("add " + controller);
             apply(changes.lineFrom("set " + controller + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] $vni"));
+            if (changes.oneIn(2)) apply(changes.lineFrom("set " + controller + "/bfdVni $orNoVni"));
         }
     }
 
