@@ -1,5 +1,6 @@
 // CHURN_STEPS in the environment sets the length of the run, and CHURN_SEED its first seed.
 
+#include <array>
 #include <sstream>
 
 #include "Vxlan/Vxlan.h"
@@ -207,6 +208,120 @@ bool bfdReports(End const& end, std::string const& address) {
 
 bool bfdRunsTo(End const& end, std::string const& address) {
     return end.has(Mdl::concat("set bfd/config/vxlanTunnelApp/nsx/peerConfig[{'addr': '", address, "'"));
+}
+
+/// The VTIs whose status an end has, in their order.
+std::set<std::string> servedVtis(End const& end) {
+    return valuesOf(end, "add interface/status/eth/vxlan/vtiStatus[", std::regex(R"(vtiStatus\[(\w+)\]$)"));
+}
+
+/// Whether a VTI is up and a client of the controller, which is what a router needs to be served.
+bool hasActiveClient(End const& end) {
+    return std::ranges::any_of(servedVtis(end), [&](std::string const& vti) {
+        return vtiShows(end, vti, "controllerClientMode True") && vtiShows(end, vti, "operStatus 1");
+    });
+}
+
+/// The value of a line that begins with `start`; empty for none.
+std::string valueAt(End const& end, std::string const& start) {
+    auto const line = std::ranges::find_if(end.lines(), [&](std::string const& l) { return l.starts_with(start); });
+    return line == end.lines().end() ? "" : line->substr(start.size());
+}
+
+std::string const clientEntry = "vxlan/clientDir/quarl";
+
+/// What the writers of the controller client's wish for data-path learning want: the operator's flag of
+/// each VTI that is a client, and the controller's of each source that configures such a VTI.
+std::set<std::string> learningWishes(End const& end) {
+    std::set<std::string> wishes;
+    static std::regex const vtepConfig(R"(add (vxlancontroller/version2/dynVtepConfig/\w+/vtepConfig\[(\w+)\])$)");
+    for (std::string const& vti : servedVtis(end)) {
+        if (!vtiShows(end, vti, "controllerClientMode True")) continue;
+        std::string const flag =
+            valueAt(end, Mdl::concat("set interface/config/eth/vxlan/vtiConfig[", vti, "]/zephiDataPathLearning "));
+        wishes.insert(flag.empty() ? "False" : flag);
+    }
+    for (std::string const& line : end.lines()) {
+        std::smatch m;
+        if (!std::regex_match(line, m, vtepConfig) || !vtiShows(end, m.str(2), "controllerClientMode True")) continue;
+        std::string const wish = valueAt(end, "set " + m.str(1) + "/dataPathLearning ");
+        wishes.insert(wish.empty() ? "False" : wish);
+    }
+    return wishes;
+}
+
+/// Whether a VTI learns on the data path as the clients' entries decide: unless one of them objects.
+bool learnsAsTheClientsDecide(End const& end, std::string const& vti) {
+    static std::regex const objection(R"(set vxlan/clientDir/\w+/vxlanDatapathLearning False)");
+    bool const objected =
+        std::ranges::any_of(end.lines(), [](std::string const& l) { return std::regex_match(l, objection); });
+    return vtiShows(end, vti, objected ? "datapathLearning False" : "datapathLearning True");
+}
+
+/// Whether a router's MAC error is a text that the anycast gateway reports for one of the MACs.
+bool isReportedMacError(End const& end, std::string const& router) {
+    std::string const text = valueAt(end, Mdl::concat("set interface/status/vxlan/errorStatus/version2/quarl/lRError[",
+                                                      router, "]/routerMacError "));
+    static std::regex const error(
+        R"(set routing/fhrp/inputError/dynAnygwConfig/quarl/virtualMacError\[([^\]]+)\] '(.+)')");
+    return text.size() > 2 && std::ranges::any_of(end.lines(), [&](std::string const& l) {
+               std::smatch m;
+               return std::regex_match(l, m, error) && text == Mdl::concat("'", m.str(1), ": ", m.str(2), "'");
+           });
+}
+
+std::string const routerErrors = "interface/status/vxlan/errorStatus/version2/quarl/lRError[";
+
+/// The controller's router that an end serves, as the creation errors tell: the one whose error is
+/// empty while each other router's says that there are more than one; empty for none.
+std::string routerServedByErrors(End const& end) {
+    static std::regex const router(R"(add vxlancontroller/version2/logicalRouter/(\w+) VxlanController::LRStatusV2)");
+    std::string served;
+    for (std::string const& line : end.lines()) {
+        std::smatch m;
+        if (!std::regex_match(line, m, router)) continue;
+        std::string const error = valueAt(end, Mdl::concat("set ", routerErrors, m.str(1), "]/lRCreationError "));
+        if (error == "''" && served.empty()) {
+            served = m.str(1);
+        } else if (error != "'More than one LR detected'") {
+            return "";
+        }
+    }
+    return served;
+}
+
+/// Whether the router's table is where the agent keeps it, in the status of the first VTI, and no other
+/// router has one. A router without ports has none.
+bool isServedInTheFirstVti(End const& end, std::string const& router) {
+    static std::regex const table(R"(add vxlan/status/vxlanStatus\[(\w+)\]/zephiIpPortTable\[(\w+)\])");
+    auto const vtis = servedVtis(end);
+    if (vtis.empty()) return false;
+    bool hasTable = false;
+    for (std::string const& line : end.lines()) {
+        std::smatch m;
+        if (!std::regex_match(line, m, table)) continue;
+        if (m.str(1) != *vtis.begin() || m.str(2) != router) return false;
+        hasTable = true;
+    }
+    std::string const ports = Mdl::concat("set vxlancontroller/version2/logicalRouter/", router, "/ip");
+    return hasTable == (end.has(ports + "Port[") || end.has(ports + "UplinkPort["));
+}
+
+/// The VNI's merged request in the agent, if the end tells it.
+std::optional<Vxlan::VniSviInfo> mergedRequest(End const& end, std::string const& vni) {
+    std::string const start = mergedRequestLine;
+    for (std::string const& line : end.lines()) {
+        if (!line.starts_with(start)) continue;
+        auto const request = Mdl::strepToValue<Vxlan::VniSviInfo>(line.substr(start.size()));
+        if (Mdl::concat(request.vni) == vni) return request;
+    }
+    return std::nullopt;
+}
+
+/// Whether the router's request for the VNI has a part in the merged one: as its table, the table of its
+/// other side, or the table that it outranks.
+bool mergeNamesTheRouter(Vxlan::VniSviInfo const& merged) {
+    return merged.table == "lr" || merged.secondTable == "lr" || merged.outranked == "lr";
 }
 
 /// What the VTEP status record of a name shows before anything fills it.
@@ -510,6 +625,120 @@ Kept const keptByAFreshStart[] = {
          End const& learning = line.str(1) == "-" ? ends.plus : ends.minus;
          return ends.both(writersDisagree) && !learns(publishing) && learns(learning);
      }},
+    {"a controller source's error record, made at its first refused binding, stays when its last error goes",
+     std::regex(R"(- add interface/status/vxlan/errorStatus/version2/(\w+) VxlanController::ErrorStatusV2)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const record = Mdl::concat("interface/status/vxlan/errorStatus/version2/", line.str(1), "/");
+         return !ends.either([&](End const& end) { return end.has("add " + record) || end.has("set " + record); });
+     }},
+    {"while no VTI is an active controller client, the routers' creation errors stay as they were last reported, "
+     "the served one's saying that VXLAN is inactive; a start without an active client reports none",
+     std::regex(R"(- (?:add|set) interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\])"
+                R"((?:/lRCreationError '(?:VXLAN inactive|More than one LR detected)'|/routerMacError '')?)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const router =
+             Mdl::concat("add vxlancontroller/version2/logicalRouter/", line.str(1), " VxlanController::LRStatusV2");
+         return ends.both([&](End const& end) { return end.has(router) && !hasActiveClient(end); }) &&
+                !ends.plus.has("add interface/status/vxlan/errorStatus/version2/quarl/lRError[");
+     }},
+    {"a router's MAC error has room for one text, that of the latest report, whichever MAC it is about",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\]/routerMacError .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) { return isReportedMacError(end, line.str(1)); });
+     }},
+    {"a client VTI that goes leaves the client entry, and the L2 RIB's source initialized, until a VTI comes",
+     std::regex(
+         R"(- add vxlan/clientDir/quarl Vxlan::VxlanClientConfig|- set vxlan/clientDir/quarl/vxlanDatapathLearning \w+|)"
+         R"(- set bridging/l2Rib/inputDir/quarl/initialized True|\+ set bridging/l2Rib/inputDir/quarl/initialized False)"),
+     [](Ends const& ends, std::smatch const&) {
+         return ends.both([](End const& end) { return servedVtis(end).empty(); }) &&
+                ends.minus.has("add " + clientEntry + " ") && !ends.plus.has("add " + clientEntry + " ");
+     }},
+    {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and the "
+     "controller's, and the later one stands: the client entry's wish, and the learning of the first VTI, which "
+     "follows the entries",
+     std::regex(R"([-+] set (?:vxlan/clientDir/quarl/vxlanDatapathLearning|)"
+                R"(interface/status/eth/vxlan/vtiStatus\[(\w+)\]/datapathLearning) (?:True|False))"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const wish = "set " + clientEntry + "/vxlanDatapathLearning ";
+         std::set<std::string> const both{"False", "True"};
+         if (!ends.both([&](End const& end) { return learningWishes(end) == both; })) return false;
+         if (valueAt(ends.minus, wish).empty() || valueAt(ends.plus, wish).empty() ||
+             valueAt(ends.minus, wish) == valueAt(ends.plus, wish)) {
+             return false;
+         }
+         std::string const vti = line.str(1);
+         return vti.empty() || ends.both([&](End const& end) {
+             auto const vtis = servedVtis(end);
+             return !vtis.empty() && *vtis.begin() == vti && learnsAsTheClientsDecide(end, vti);
+         });
+     }},
+    {"a port's error is withdrawn when the error of its interface goes, not when the interface's configuration "
+     "goes",
+     std::regex(R"(- set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ip(Uplink)?PortError)"
+                R"(\[([^\]]+)\] '(.+)')"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const source = line.length(2) ? "uplink" : "lr";
+         std::string const port = Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ip",
+                                              line.str(2), "Port[", line.str(3), "] ");
+         std::regex const error(Mdl::concat(
+             R"(set (?:ip/inputError/dynIpConfig/)", source, R"(/ipIntfConfigError|interface/inputError/dynvlanintf/)",
+             source, R"(/vlanIntfConfigError)\[\w+\] ')",
+             std::regex_replace(line.str(4), std::regex(R"([.\[\]{}()*+?^$|\\])"), R"(\$&)"), "'"));
+         std::string const address =
+             Mdl::concat(line.length(2) ? "/addrWithMask '" : "/virtualAddrWithMask '", line.str(3), "'");
+         return ends.both([&](End const& end) {
+             return end.has(port) &&
+                    std::ranges::any_of(end.lines(),
+                                        [&](std::string const& l) { return std::regex_match(l, error); }) &&
+                    std::ranges::none_of(end.lines(), [&](std::string const& l) {
+                        return l.starts_with("set ip/input/dynIpConfig/" + source + "/") && l.ends_with(address);
+                    });
+         });
+     }},
+    {"of the controller's routers the one that came first is served: the routers' creation errors, the served "
+     "one's port and MAC errors, and the router mode of the VTI, which holds while its status has a router's table",
+     std::regex(R"([-+] (?:add|set) interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\].*|)"
+                R"([-+] set interface/status/eth/vxlan/vtiStatus\[(\w+)\]/controllerClientL3Mode (?:True|False))"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const lived = routerServedByErrors(ends.minus);
+         std::string const fresh = routerServedByErrors(ends.plus);
+         if (lived.empty() || fresh.empty() || lived == fresh) return false;
+         bool const served = ends.both([](End const& end) {
+             return hasActiveClient(end) && isServedInTheFirstVti(end, routerServedByErrors(end));
+         });
+         if (!served) return false;
+         if (line.length(1)) {
+             return line.str(0).find("]/lRCreationError ") != std::string::npos || line.str(1) == lived ||
+                    line.str(1) == fresh;
+         }
+         std::string const vti = line.str(2);
+         return ends.both([&](End const& end) {
+             bool const hasTable = end.has(Mdl::concat("add vxlan/status/vxlanStatus[", vti, "]/zephiIpPortTable["));
+             bool const routes = vtiShows(end, vti, "controllerClientMode True") && hasTable;
+             return vtiShows(end, vti, routes ? "controllerClientL3Mode True" : "controllerClientL3Mode False");
+         });
+     }},
+    {"of requests for one VNI that came in another order, the merge in force decides whether the router's "
+     "conflicts with it: the VNI's error on the router's ports",
+     std::regex(
+         R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipPortError\[([^\]]+)\] )"
+         R"('VNI conflict with source \w+ for VNI (\d+)')"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = line.str(3);
+         std::string const port =
+             Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
+         auto const merged = [&](End const& end) { return mergedRequest(end, vni); };
+         if (!merged(ends.minus) || !merged(ends.plus)) return false;
+         if (mergeNamesTheRouter(*merged(ends.minus)) == mergeNamesTheRouter(*merged(ends.plus))) return false;
+         return ends.both([&](End const& end) {
+             std::string const error =
+                 Mdl::concat("set ", routerErrors, line.str(1), "]/ipPortError[", line.str(2),
+                             "] 'VNI conflict with source ", merged(end)->source(), " for VNI ", vni, "'");
+             return end.has(port) && valueAt(end, port).find(Mdl::concat("'vni': ", vni, ",")) != std::string::npos &&
+                    end.has(error) == !mergeNamesTheRouter(*merged(end));
+         });
+     }},
     {"of the controller's routers the one that came first is served, and none while the first in the "
      "directory is not a router: where its VNIs stand, and their records, which a router's ports and ARP "
      "entries fill",
@@ -525,11 +754,15 @@ Kept const keptByAFreshStart[] = {
 };
 
 /// What a fresh start is compared on: how VNIs get their VLANs and interfaces, and what follows from
-/// where a VNI stands, the router's ports and the VRFs' interfaces among it. The uplinks' VLANs are
-/// the ports' own.
+/// where a VNI stands, the router's ports and the VRFs' interfaces among it; the VTIs' modes and states,
+/// the agent's entries as a client and as a source of the L2 RIB, the access lists, and what the
+/// controller is told of errors. The uplinks' VLANs are the ports' own.
 std::regex const comparedOutputs(
     R"([-+] (?:add|set) (?:bridging/input/internalvlan/config|bridging/internalvlan/status|)"
-    R"(interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap|bridging/input/dynvlan/vlan/(?:bfd|lr|evpn)/|)"
+    R"(interface/status/eth/vxlan/vtiStatus\[\w+\]/(?:vlanToVniMap|(?:datapathLearning|controllerClientL3Mode|)"
+    R"(controllerControlPlane|operStatus|linkStatus|controllerClientMode) )|)"
+    R"(vxlan/clientDir/quarl\b|bridging/l2Rib/inputDir/quarl\b|acl/intf/config/|)"
+    R"(interface/status/vxlan/errorStatus/version2/|bridging/input/dynvlan/vlan/(?:bfd|lr|evpn)/|)"
     R"(bridging/input/config/vxlan/switchIntfConfig\[\w+\]/trunkAllowedVlans|interface/input/dynvlanintf/(?!uplink/)|)"
     R"(ip6?/input/dynIpConfig/(?!uplink/)|l3/intf/input/dynL3Config/(?!uplink/)|)"
     R"(vxlan/status/vxlanStatus\[\w+\]/(?:zephiIpPortTable\[\w+\]/ipPortEntry|vlanToVtepList|vlanToLearnRestrict)|)"
@@ -621,7 +854,7 @@ private:
         }
         for (unsigned step = 0; step < stepsPerEpisode && !HasFailure(); ++step) {
             if (changes.oneIn(150)) {
-                restart(changes);
+                restart(changes, mayAddVtis);
             } else if (changes.oneIn(100)) {
                 if (mayAddVtis) toggleSecondVti(changes);
             } else if (changes.oneIn(40)) {
@@ -647,6 +880,11 @@ private:
             takeLogs();
         }
         if (others != Others::meddle && !HasFailure()) {
+            // What a second VTI leaves behind is compared too: it goes at the end, at times after a restart.
+            if (mayAddVtis && hasSecondVti()) {
+                if (changes.oneIn(3)) restart(changes, false);
+                for (char const* name : {"Vxlan0", "Vxlan2"}) takeAwaySecondVti(changes, name);
+            }
             history_ += "# settle\n";
             settle();
             expectAgreement();
@@ -704,25 +942,104 @@ private:
         apply(line);
     }
 
-    void restart(Changes& changes) {
+    void restart(Changes& changes, bool mayAddVtis) {
         if (changes.oneIn(3)) apply("stop");
         history_ += "# crash\n";
         crash();
-        while (!changes.oneIn(5)) change(changes);
+        while (!changes.oneIn(5)) {
+            if (mayAddVtis && changes.oneIn(10)) {
+                toggleSecondVti(changes);
+            } else {
+                change(changes);
+            }
+        }
         history_ += script("echo start\nstart");
     }
 
-    // It sorts before or after the first, which decides whose status holds the router.
+    /// The entities of a VTI: its configuration, its flooding and learning, and its counters.
+    static std::array<std::string, 3> entitiesOf(std::string const& name) {
+        return {withFullPaths("@vtis") + "[" + name + "]", "vxlan/config/vxlanConfig[" + name + "]",
+                "vxlan/counterconfig/vxlanCounterConfig[" + name + "]"};
+    }
+
+    // A second VTI sorts before the first or after it, which decides whose status holds the router. It
+    // comes whole, sometimes with the other in the same turn, and goes whole; or one of its entities
+    // goes alone or comes back; or it changes its source or its state.
     void toggleSecondVti(Changes& changes) {
-        std::string const key = changes.oneIn(2) ? "[Vxlan0]" : "[Vxlan2]";
-        std::string const config = withFullPaths("@vtis") + key;
-        if (!get(config).empty() || changes.oneIn(2)) return apply("del " + config);
-        apply("add vxlan/config/vxlanConfig" + key);
-        apply("add vxlan/counterconfig/vxlanCounterConfig" + key);
+        std::string const name = changes.oneIn(2) ? "Vxlan0" : "Vxlan2";
+        auto const entities = entitiesOf(name);
+        auto const has = [&](std::string const& path) { return !get(path).empty(); };
+        if (std::ranges::none_of(entities, has)) {
+            addSecondVti(changes, name);
+            std::string const other = name == "Vxlan0" ? "Vxlan2" : "Vxlan0";
+            if (changes.oneIn(3) && std::ranges::none_of(entitiesOf(other), has)) addSecondVti(changes, other);
+            return;
+        }
+        if (changes.oneIn(2)) {
+            for (std::string const& entity : entities) {
+                if (has(entity)) apply("del " + entity);
+            }
+            return;
+        }
+        std::string const& config = entities[0];
+        if (has(config) && changes.oneIn(3)) {
+            if (changes.oneIn(2)) return apply(changes.lineFrom("set " + config + "/enabledStateLocal $flag"));
+            return apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
+        }
+        std::string const entity = entities[changes.random()() % entities.size()];
+        if (has(entity)) return apply("del " + entity);
+        if (entity == config) return configureSecondVti(changes, name);
+        apply("add " + entity);
+    }
+
+    /// Its configuration goes, and each of its other entities, or not.
+    void takeAwaySecondVti(Changes& changes, std::string const& name) {
+        auto const entities = entitiesOf(name);
+        if (get(entities[0]).empty()) return;
+        apply("del " + entities[0]);
+        for (std::string const& entity : {entities[1], entities[2]}) {
+            if (!changes.oneIn(3)) apply("del " + entity);
+        }
+    }
+
+    void addSecondVti(Changes& changes, std::string const& name) {
+        auto const entities = entitiesOf(name);
+        // The configuration comes first or last.
+        bool const configFirst = changes.oneIn(2);
+        if (configFirst) configureSecondVti(changes, name);
+        apply("add " + entities[1]);
+        apply("add " + entities[2]);
+        if (!configFirst) configureSecondVti(changes, name);
+    }
+
+    /// Takes Loopback1 at an address of its own as the VTI's source, and returns the line that does.
+    std::string sourcedFromItsOwn(std::string const& config) {
+        if (get(withFullPaths("@ip[Loopback1]")).empty()) apply(withFullPaths("add @ip[Loopback1]"));
+        apply(withFullPaths("set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'"));
+        return "set " + config + "/srcIpIntf 'Loopback1'";
+    }
+
+    // Its bindings overlap the first VTI's, a router port may be at its own address, and the controller may
+    // configure it, with a BFD VNI of its own.
+    void configureSecondVti(Changes& changes, std::string const& name) {
+        std::string const config = entitiesOf(name)[0];
         apply("add " + config);
-        apply("set " + config + "/srcIpIntf 'Loopback0'");
+        apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
         apply(changes.lineFrom("set " + config + "/controllerClientMode $flag"));
+        if (changes.oneIn(2)) apply("set " + config + "/vlanToVniMap[10] 10010");
         apply(changes.lineFrom("set " + config + "/vlanToVniMap[$vlan] $vni"));
+        if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$granted] $vni"));
+        if (changes.oneIn(2)) {
+            apply(
+                changes.lineFrom(withFullPaths("set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'mac': '$mac', "
+                                               "'vni': $vni, 'vtep': '10.0.0.5'}")));
+        }
+        if (changes.oneIn(3)) {
+            std::string const controller = withFullPaths("@sources/quarl/vtepConfig[") + name + "]";
+            apply("add " + controller);
+            apply(changes.lineFrom("set " + controller + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] $vni"));
+            if (changes.oneIn(2)) apply(changes.lineFrom("set " + controller + "/bfdVni $orNoVni"));
+        }
     }
 
     void meddle(Changes& changes) {
