@@ -104,10 +104,15 @@ void LogicalRouterSm::handleLogicalRouterDir() {
 }
 
 void LogicalRouterSm::handleLogicalRouterDir(Mdl::Name const& router) {
-    if (!initialized()) return;
+    auto const record = logicalRouterDir()->entityPtr<LRStatusV2>(router);
+    // While no VTI is active, the controller still reads the routers' creation errors: one that goes
+    // takes its record with it.
+    if (!initialized()) {
+        if (!record) errorStatusToQuarl()->lRErrorDel(router);
+        return;
+    }
     MDL_TRACE(8, " router: ", router);
     RAPIDLOG("LogicalRouterSm::handleLogicalRouterDir() router: %s", router);
-    auto const record = logicalRouterDir()->entityPtr<LRStatusV2>(router);
     if (!record) {
         MDL_TRACE(6, "LogicalRouterSm::handleLogicalRouterDir deleting ", "state machine for router ", router);
         forgetRouter(router);

@@ -95,6 +95,21 @@ TEST_F(RouterSelection, WhileInactiveChangesWaitForTheNextActivation) {
     EXPECT_THAT(errors(), ElementsAre(refused));
 }
 
+// While no VTI is active the controller still reads the creation errors: a router that goes then takes
+// its record with it, as a start would have none.
+TEST_F(RouterSelection, ARouterThatGoesWhileInactiveTakesItsRecordWithIt) {
+    fillRouter();
+    router("r2");
+    start();
+    vtiConfig()->controllerClientModeIs(false);
+    EXPECT_THAT(errors(), ElementsAre("VXLAN inactive"));
+    EXPECT_THAT(errors("r2"), ElementsAre(refused));
+    routers()->deleteEntity("r1");
+    routers()->deleteEntity("r2");
+    EXPECT_THAT(errors(), ElementsAre("no record"));
+    EXPECT_THAT(errors("r2"), ElementsAre("no record"));
+}
+
 TEST_F(RouterSelection, TheServedRouterSitsOutAResynchronisation) {
     fillRouter();
     start();

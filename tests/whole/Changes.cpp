@@ -71,6 +71,7 @@ constexpr char const* patternScript = R"(
     add @sources/other VxlanController::VtepConfigDirV2
     @sources/other/vtepConfig[Vxlan1] =>
     @sources/other/vtepConfig[Vxlan1]/vlanToVniMap[{'port': '$name', 'vlan': $orNoVlan}] => $vni
+    set @sources/other/vtepConfig[Vxlan1]/dataPathLearning $flag
     @controller/vlanToVniMap[{'port': '$name', 'vlan': $orNoVlan}] => $vni
     @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] => $vni
     @controller/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $granted}] => $vni

@@ -608,18 +608,14 @@ Kept const keptByAFreshStart[] = {
                 (vtepConfigNames(ends.plus).contains(name) &&
                  !ends.either([&](End const& end) { return end.serves(name); }));
      }},
-    {"the controller client's wish for data-path learning has two writers, the operator's flag and the "
-     "controller's, and the later one stands: the records publish MACs, and the addresses on them, only "
-     "without it",
+    {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and "
+     "each controller source's, and the later one stands: the records publish MACs, and the addresses on them, "
+     "only without it",
      std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/(?:macVtepTable|ipToMacTable)\[.*)"),
      [](Ends const& ends, std::smatch const& line) {
          auto const learns = [](End const& end) { return vtiShows(end, "Vxlan1", "datapathLearning True"); };
          auto const writersDisagree = [](End const& end) {
-             bool const operatorWants =
-                 end.has("set interface/config/eth/vxlan/vtiConfig[Vxlan1]/zephiDataPathLearning True");
-             bool const controllerWants =
-                 end.has("set vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan1]/dataPathLearning True");
-             return vtiShows(end, "Vxlan1", "controllerClientMode True") && operatorWants != controllerWants;
+             return vtiShows(end, "Vxlan1", "controllerClientMode True") && learningWishes(end).size() == 2;
          };
          End const& publishing = line.str(1) == "-" ? ends.minus : ends.plus;
          End const& learning = line.str(1) == "-" ? ends.plus : ends.minus;
@@ -673,8 +669,42 @@ Kept const keptByAFreshStart[] = {
              return !vtis.empty() && *vtis.begin() == vti && learnsAsTheClientsDecide(end, vti);
          });
      }},
+    {"of a router's uplink ports that want one VLAN, the one that had it first keeps it, and the others are "
+     "refused",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipUplinkPortError)"
+                R"(\[([^\]]+)\] 'VLAN conflict')"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const router = line.str(1);
+         std::string const uplinks =
+             Mdl::concat("set vxlancontroller/version2/logicalRouter/", router, "/ipUplinkPort[");
+         std::string const refusals = Mdl::concat("set ", routerErrors, router, "]/ipUplinkPortError[");
+         auto const vlansOf = [&](std::string const& ip) {
+             std::set<std::string> vlans;
+             std::string const config = valueAt(ends.plus, uplinks + ip + "] ");
+             static std::regex const vlan(R"('vlan': (\d+))");
+             for (std::sregex_iterator it(config.begin(), config.end(), vlan), last; it != last; ++it)
+                 vlans.insert((*it)[1]);
+             return vlans;
+         };
+         auto const refused = [&](End const& end, std::string const& ip) {
+             return end.has(Mdl::concat(refusals, ip, "] 'VLAN conflict'"));
+         };
+         std::string const ip = line.str(2);
+         End const& same = line.str(0).starts_with('-') ? ends.minus : ends.plus;
+         End const& other = line.str(0).starts_with('-') ? ends.plus : ends.minus;
+         auto const mine = vlansOf(ip);
+         // In the other end, an uplink that shares a VLAN with this one is refused in its place.
+         return !mine.empty() && refused(same, ip) && !refused(other, ip) &&
+                std::ranges::any_of(valuesOf(ends.plus, uplinks, std::regex(R"(ipUplinkPort\[([^\]]+)\])")),
+                                    [&](std::string const& rival) {
+                                        auto const theirs = vlansOf(rival);
+                                        return rival != ip && refused(other, rival) && !refused(same, rival) &&
+                                               std::ranges::any_of(mine,
+                                                                   [&](auto const& v) { return theirs.contains(v); });
+                                    });
+     }},
     {"a port's error is withdrawn when the error of its interface goes, not when the interface's configuration "
-     "goes",
+     "goes or passes to another interface",
      std::regex(R"(- set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ip(Uplink)?PortError)"
                 R"(\[([^\]]+)\] '(.+)')"),
      [](Ends const& ends, std::smatch const& line) {
@@ -683,18 +713,20 @@ Kept const keptByAFreshStart[] = {
                                               line.str(2), "Port[", line.str(3), "] ");
          std::regex const error(Mdl::concat(
              R"(set (?:ip/inputError/dynIpConfig/)", source, R"(/ipIntfConfigError|interface/inputError/dynvlanintf/)",
-             source, R"(/vlanIntfConfigError)\[\w+\] ')",
+             source, R"(/vlanIntfConfigError)\[(\w+)\] ')",
              std::regex_replace(line.str(4), std::regex(R"([.\[\]{}()*+?^$|\\])"), R"(\$&)"), "'"));
          std::string const address =
              Mdl::concat(line.length(2) ? "/addrWithMask '" : "/virtualAddrWithMask '", line.str(3), "'");
-         return ends.both([&](End const& end) {
-             return end.has(port) &&
-                    std::ranges::any_of(end.lines(),
-                                        [&](std::string const& l) { return std::regex_match(l, error); }) &&
-                    std::ranges::none_of(end.lines(), [&](std::string const& l) {
-                        return l.starts_with("set ip/input/dynIpConfig/" + source + "/") && l.ends_with(address);
-                    });
-         });
+         // An interface that reports the error and no longer has the port's address.
+         auto const reportsItWithoutTheAddress = [&](End const& end) {
+             return std::ranges::any_of(end.lines(), [&](std::string const& l) {
+                 std::smatch m;
+                 return std::regex_match(l, m, error) &&
+                        !end.has(
+                            Mdl::concat("set ip/input/dynIpConfig/", source, "/ipIntfConfig[", m.str(1), "]", address));
+             });
+         };
+         return ends.both([&](End const& end) { return end.has(port) && reportsItWithoutTheAddress(end); });
      }},
     {"of the controller's routers the one that came first is served: the routers' creation errors, the served "
      "one's port and MAC errors, and the router mode of the VTI, which holds while its status has a router's table",
@@ -857,6 +889,8 @@ private:
                 restart(changes, mayAddVtis);
             } else if (changes.oneIn(100)) {
                 if (mayAddVtis) toggleSecondVti(changes);
+            } else if (changes.oneIn(60)) {
+                failOver(changes);
             } else if (changes.oneIn(40)) {
                 repair();
             } else if (others == Others::meddle && changes.oneIn(10)) {
@@ -954,6 +988,19 @@ private:
             }
         }
         history_ += script("echo start\nstart");
+    }
+
+    /// The MLAG role changes, and in the same turn the allocator takes a grant back and the peer gives a
+    /// VNI a VLAN, as they do when the pair fails over.
+    void failOver(Changes& changes) {
+        apply(changes.oneIn(2) ? "set mlag/status/mlagState 4" : "set mlag/status/mlagState 3");
+        Lines grants = linesOf(get("bridging/internalvlan/status"));
+        std::erase_if(grants, [](std::string const& line) { return !line.starts_with("set "); });
+        if (!grants.empty()) {
+            std::string const& grant = changes.pick(grants);
+            apply("del" + grant.substr(3, grant.rfind(' ') - 3));
+        }
+        apply(changes.lineFrom("set mlag/vxlan/status/vniToDynVlanMap[$vni] $granted"));
     }
 
     /// The entities of a VTI: its configuration, its flooding and learning, and its counters.

@@ -107,8 +107,9 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
                 "set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'vni': 5006, 'vtep': "
                 "'10.0.0.5'}",
                 vxlan2Comes, "set @vtis[Vxlan2]/srcIpIntf 'Loopback1'", "# settle", vxlan2Goes});
-    std::string const bfdOnItsGrant = concat({"set @vti/vlanToVniMap[20] 5003", "set @vti/vlanToVniMap[1004] 5003",
-                                              "# settle", vxlan0Comes, "# settle", vxlan0Goes});
+    std::string const bfdOnItsGrant =
+        concat({"set @vti/vlanToVniMap[20] 5003", "set @vti/vlanToVniMap[1004] 5003", "# settle", vxlan0Comes,
+                "set @vtis[Vxlan0]/controllerClientMode True", "# settle", vxlan0Goes});
     std::string const vtepNameOfTheController = concat(
         {"add @sources/quarl/vtepConfig[Vxlan2]", "set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'hasSvi': True}",
          "# settle", vxlan2Comes, "# settle", "del @vtis[Vxlan2]"});
