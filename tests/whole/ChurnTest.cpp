@@ -451,6 +451,17 @@ Kept const keptByAFreshStart[] = {
          return !vni.empty() && !ends.minus.vlansOf(vni).empty() && ends.plus.vlansOf(vni).empty() &&
                 !grantsOf(ends.plus, vni).empty();
      }},
+    {"an adoption, of the MLAG peer's VLAN at a take-over or of a binding that an earlier run left, holds a VNI "
+     "that a fresh start, with nothing to adopt and granted nothing, asks for and has nowhere",
+     std::regex(placementLines),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = vniOfLine(ends.minus, line.str(0)).empty() ? vniOfLine(ends.plus, line.str(0))
+                                                                            : vniOfLine(ends.minus, line.str(0));
+         std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
+         return !vni.empty() && ends.minus.has(mark) && !ends.minus.vlansOf(vni).empty() &&
+                ends.plus.vlansOf(vni).empty() && grantsOf(ends.plus, vni).empty() &&
+                !requestsOf(ends.plus, vni).empty();
+     }},
     {"of two VNIs that the allocator gives one VLAN, the one that has it first keeps it", std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfLine(ends.minus, line.str(0));
@@ -587,12 +598,25 @@ Kept const keptByAFreshStart[] = {
              return end.serves(line.str(1)) && end.vniOn(line.str(3)) == line.str(2);
          }) && !ends.minus.has(pair);
      }},
-    {"a VNI that stops being the BFD VNI has its record built only at the next change of its binding",
-     std::regex(R"(\+ (?:add|set) vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\].*)"),
+    {"IP-to-MAC entries are published while the VTI serves a router, which of the controller's routers came "
+     "first decides",
+     std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[.*)"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const vni = line.str(1);
-         auto const vlans = ends.plus.vlansOf(vni);
-         return !hasVniRecord(ends.minus, vni) && vlans.size() == 1 && vlans == ends.minus.vlansOf(vni);
+         End const& same = line.str(1) == "-" ? ends.minus : ends.plus;
+         End const& other = line.str(1) == "-" ? ends.plus : ends.minus;
+         return servedRouters(ends.minus) != servedRouters(ends.plus) &&
+                vtiShows(same, "Vxlan1", "controllerClientL3Mode True") &&
+                vtiShows(other, "Vxlan1", "controllerClientL3Mode False");
+     }},
+    {"a VNI's record, and the flood list and learn restrictions of its dynamic VLAN, follow its binding: of a "
+     "VNI that one end binds and the other does not, they are that end's alone",
+     std::regex(R"(([-+]) (?:add|set) (?:vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\]|)"
+                R"(vxlan/status/vxlanStatus\[\w+\]/(?:vlanToVtepList|vlanToLearnRestrict)\[#(\d+)\]).*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = line.length(2) ? line.str(2) : line.str(3);
+         End const& same = line.str(1) == "-" ? ends.minus : ends.plus;
+         End const& other = line.str(1) == "-" ? ends.plus : ends.minus;
+         return !same.vlansOf(vni).empty() && other.vlansOf(vni).empty();
      }},
     {"of several controller sources, the one notified last decides which runs BFD: the BFD fields of the VTEP "
      "records, the records that it makes for the VTIs that it names, and the records of the VNIs that it takes",
@@ -642,13 +666,19 @@ Kept const keptByAFreshStart[] = {
      [](Ends const& ends, std::smatch const& line) {
          return ends.both([&](End const& end) { return isReportedMacError(end, line.str(1)); });
      }},
-    {"a client VTI that goes leaves the client entry, and the L2 RIB's source initialized, until a VTI comes",
+    {"a client VTI that goes leaves the client entry, and the L2 RIB's source initialized, until a VTI comes "
+     "or changes its mode",
      std::regex(
          R"(- add vxlan/clientDir/quarl Vxlan::VxlanClientConfig|- set vxlan/clientDir/quarl/vxlanDatapathLearning \w+|)"
          R"(- set bridging/l2Rib/inputDir/quarl/initialized True|\+ set bridging/l2Rib/inputDir/quarl/initialized False)"),
      [](Ends const& ends, std::smatch const&) {
-         return ends.both([](End const& end) { return servedVtis(end).empty(); }) &&
-                ends.minus.has("add " + clientEntry + " ") && !ends.plus.has("add " + clientEntry + " ");
+         auto const noClient = [](End const& end) {
+             return std::ranges::none_of(servedVtis(end), [&](std::string const& vti) {
+                 return vtiShows(end, vti, "controllerClientMode True");
+             });
+         };
+         return ends.both(noClient) && ends.minus.has("add " + clientEntry + " ") &&
+                !ends.plus.has("add " + clientEntry + " ");
      }},
     {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and the "
      "controller's, and the later one stands: the client entry's wish, and the learning of the first VTI, which "
@@ -684,6 +714,8 @@ Kept const keptByAFreshStart[] = {
              static std::regex const vlan(R"('vlan': (\d+))");
              for (std::sregex_iterator it(config.begin(), config.end(), vlan), last; it != last; ++it)
                  vlans.insert((*it)[1]);
+             // One without a port wants no VLAN, as others may.
+             if (!config.empty() && vlans.empty()) vlans.insert("0");
              return vlans;
          };
          auto const refused = [&](End const& end, std::string const& ip) {

@@ -59,28 +59,19 @@ protected:
     }
 };
 
-constexpr char const* vxlan2Comes = R"(
-    add vxlan/config/vxlanConfig[Vxlan2]
-    add vxlan/counterconfig/vxlanCounterConfig[Vxlan2]
-    add @vtis[Vxlan2]
-    set @vtis[Vxlan2]/srcIpIntf 'Loopback0'
-)";
-constexpr char const* vxlan2Goes = R"(
-    del @vtis[Vxlan2]
-    del vxlan/config/vxlanConfig[Vxlan2]
-    del vxlan/counterconfig/vxlanCounterConfig[Vxlan2]
-)";
-constexpr char const* vxlan0Comes = R"(
-    add vxlan/config/vxlanConfig[Vxlan0]
-    add vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
-    add @vtis[Vxlan0]
-    set @vtis[Vxlan0]/srcIpIntf 'Loopback0'
-)";
-constexpr char const* vxlan0Goes = R"(
-    del @vtis[Vxlan0]
-    del vxlan/config/vxlanConfig[Vxlan0]
-    del vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
-)";
+/// A VTI's three entities, from Loopback0.
+std::string comes(std::string const& vti) {
+    return Mdl::concat("add vxlan/config/vxlanConfig[", vti, "]\nadd vxlan/counterconfig/vxlanCounterConfig[", vti,
+                       "]\nadd @vtis[", vti, "]\nset @vtis[", vti, "]/srcIpIntf 'Loopback0'\n");
+}
+std::string goes(std::string const& vti) {
+    return Mdl::concat("del @vtis[", vti, "]\ndel vxlan/config/vxlanConfig[", vti,
+                       "]\ndel vxlan/counterconfig/vxlanCounterConfig[", vti, "]\n");
+}
+std::string const vxlan2Comes = comes("Vxlan2");
+std::string const vxlan2Goes = goes("Vxlan2");
+std::string const vxlan0Comes = comes("Vxlan0");
+std::string const vxlan0Goes = goes("Vxlan0");
 
 std::string concat(std::initializer_list<std::string_view> pieces) {
     std::string text;
