@@ -880,20 +880,7 @@ protected:
     /// expects what the end of an episode does.
     void replay(std::string const& history) {
         bringUp();
-        std::istringstream in(history);
-        for (std::string line; std::getline(in >> std::ws, line);) {
-            if (line == "# settle") {
-                settle();
-            } else if (line == "# crash") {
-                crash();
-            } else if (line == "# start") {
-                script("start");
-            } else if (line == "# all inputs of the full switch again") {
-                repair();
-            } else {
-                apply(withFullPaths(line));
-            }
-        }
+        playHistory(history, [this](std::string const& line) { apply(line); });
         settle();
         expectAgreement();
         expectTheEndOfAFreshStart();

@@ -1,5 +1,6 @@
 #include "tests/whole/FullSwitch.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -213,6 +214,23 @@ void FullSwitchTest::bringUp() {
     for (std::string const& line : inputs()) script(line);
     script("start");
     settle();
+}
+
+void FullSwitchTest::playHistory(std::string const& history, std::function<void(std::string const&)> const& apply) {
+    std::istringstream in(history);
+    for (std::string line; std::getline(in >> std::ws, line);) {
+        if (line == "# settle") {
+            settle();
+        } else if (line == "# crash") {
+            crash();
+        } else if (line == "# start") {
+            script("start");
+        } else if (line == "# all inputs of the full switch again") {
+            std::ranges::for_each(inputs(), apply);
+        } else {
+            apply(withFullPaths(line));
+        }
+    }
 }
 
 bool FullSwitchTest::isOutput(std::string const& line) {

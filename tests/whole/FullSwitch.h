@@ -29,6 +29,9 @@ protected:
     void answerLate(std::mt19937& random, std::function<void(std::string const&)> const& apply);
     /// A new agent that has settled on `inputs`.
     void bringUp();
+    /// Plays a history as the churn prints it: lines of the host's language, which `apply` carries out,
+    /// and "# settle", "# crash", "# start" and "# all inputs of the full switch again".
+    void playHistory(std::string const& history, std::function<void(std::string const&)> const& apply);
 
     /// The lines that only `before` has, marked "-", and those that only `after` has, marked "+".
     static Lines difference(std::string const& before, std::string const& after);

@@ -3,8 +3,6 @@
 // VLAN's access list, the router's tables, the controller's records, bridging's VLAN sets) are then what a
 // new agent on the inputs that remain writes.
 
-#include <sstream>
-
 #include "tests/whole/FullSwitch.h"
 
 namespace Testing {
@@ -21,18 +19,7 @@ struct Sequence {
 class WhatGoes : public FullSwitchTest {
 protected:
     void play(std::string const& history) {
-        std::istringstream in(history);
-        for (std::string line; std::getline(in >> std::ws, line);) {
-            if (line == "# settle") {
-                settle();
-            } else if (line == "# crash") {
-                crash();
-            } else if (line == "# start") {
-                script("start");
-            } else {
-                script(withFullPaths(line));
-            }
-        }
+        playHistory(history, [this](std::string const& line) { script(line); });
         settle();
     }
 
