@@ -84,6 +84,8 @@ void VtiConfigSm::doPrepareToDie() {
         if (vti != intfId() && machine->initialized()) machine->takeUpSwitchOutputs();
     }
     vtiSm()->deleteOutputs(intfId());
+    // As at a start, the controller's wish comes after those of the VTIs, now without this one's.
+    vtiSm()->followControllerLearningWish();
     // The VLAN sets and the controller's error records are made over all VTIs.
     vtiSm()->triggerClock();
 }
@@ -95,7 +97,6 @@ void VtiConfigSm::takeUpSwitchOutputs() {
     if (!vtiConfig()->controllerClientMode()) return;
     handleControllerClientMode();
     handleZephiDataPathLearningMode();
-    vtiSm()->followControllerLearningWish();
 }
 
 void VtiConfigSm::MdlVtiConfig::onNotifier() {
