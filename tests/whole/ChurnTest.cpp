@@ -70,6 +70,12 @@ std::string vniOfLine(End const& end, std::string const& line) {
     return vlan.empty() ? "" : end.vniOn(vlan);
 }
 
+/// The VNI that a line is about, in the end that gives it one.
+std::string vniOfEither(Ends const& ends, std::string const& line) {
+    std::string const vni = vniOfLine(ends.minus, line);
+    return vni.empty() ? vniOfLine(ends.plus, line) : vni;
+}
+
 /// The inputs' values that a pattern finds, of the lines that begin with `start`.
 std::set<std::string> valuesOf(End const& end, std::string const& start, std::regex const& pattern) {
     std::set<std::string> values;
@@ -455,8 +461,7 @@ Kept const keptByAFreshStart[] = {
      "that a fresh start, with nothing to adopt and granted nothing, asks for and has nowhere",
      std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const vni = vniOfLine(ends.minus, line.str(0)).empty() ? vniOfLine(ends.plus, line.str(0))
-                                                                            : vniOfLine(ends.minus, line.str(0));
+         std::string const vni = vniOfEither(ends, line.str(0));
          std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
          return !vni.empty() && ends.minus.has(mark) && !ends.minus.vlansOf(vni).empty() &&
                 ends.plus.vlansOf(vni).empty() && grantsOf(ends.plus, vni).empty() &&
@@ -477,18 +482,17 @@ Kept const keptByAFreshStart[] = {
     {"a grant whose VLAN carries nothing is one of whichever VLAN the allocator had free",
      std::regex(R"([-+] (set bridging/internalvlan/status/status\[\{'key': '(\d+)', 'source': '\w+'\}\] )(\S+))"),
      [](Ends const& ends, std::smatch const& line) {
-         End const& other = line.str(0).starts_with('-') ? ends.plus : ends.minus;
+         End const& other = ends.lacking(line.str(0));
          auto const otherLine =
              std::ranges::find_if(other.lines(), [&](std::string const& l) { return l.starts_with(line.str(1)); });
          if (otherLine == other.lines().end()) return false;
-         End const& same = line.str(0).starts_with('-') ? ends.minus : ends.plus;
+         End const& same = ends.having(line.str(0));
          return same.vniOn(line.str(3)) != line.str(2) &&
                 other.vniOn(otherLine->substr(line.str(1).size())) != line.str(2);
      }},
     {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const vni = vniOfLine(ends.minus, line.str(0)).empty() ? vniOfLine(ends.plus, line.str(0))
-                                                                            : vniOfLine(ends.minus, line.str(0));
+         std::string const vni = vniOfEither(ends, line.str(0));
          if (vni.empty()) return false;
          std::map<std::string, int> vnisOn;
          std::string vlanOfVni;
@@ -548,7 +552,7 @@ Kept const keptByAFreshStart[] = {
      std::regex(R"([-+] (set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[[^\]]+\] \{'ip': '[^']*', )"
                 R"('mac': '[^']*', )'changeCount': #?\d+(, 'preference': \d+\}))"),
      [](Ends const& ends, std::smatch const& line) {
-         End const& other = line.str(0).starts_with('-') ? ends.plus : ends.minus;
+         End const& other = ends.lacking(line.str(0));
          std::regex const same(Mdl::concat(
              std::regex_replace(line.str(1), std::regex(R"([.\[\]{}()*+?^$|\\])"), R"(\$&)"), R"('changeCount': #?\d+)",
              std::regex_replace(line.str(2), std::regex(R"([.\[\]{}()*+?^$|\\])"), R"(\$&)")));
@@ -602,8 +606,8 @@ Kept const keptByAFreshStart[] = {
      "first decides",
      std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/ipToMacTable\[.*)"),
      [](Ends const& ends, std::smatch const& line) {
-         End const& same = line.str(1) == "-" ? ends.minus : ends.plus;
-         End const& other = line.str(1) == "-" ? ends.plus : ends.minus;
+         End const& same = ends.having(line.str(0));
+         End const& other = ends.lacking(line.str(0));
          return servedRouters(ends.minus) != servedRouters(ends.plus) &&
                 vtiShows(same, "Vxlan1", "controllerClientL3Mode True") &&
                 vtiShows(other, "Vxlan1", "controllerClientL3Mode False");
@@ -614,8 +618,8 @@ Kept const keptByAFreshStart[] = {
                 R"(vxlan/status/vxlanStatus\[\w+\]/(?:vlanToVtepList|vlanToLearnRestrict)\[#(\d+)\]).*)"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = line.length(2) ? line.str(2) : line.str(3);
-         End const& same = line.str(1) == "-" ? ends.minus : ends.plus;
-         End const& other = line.str(1) == "-" ? ends.plus : ends.minus;
+         End const& same = ends.having(line.str(0));
+         End const& other = ends.lacking(line.str(0));
          return !same.vlansOf(vni).empty() && other.vlansOf(vni).empty();
      }},
     {"of several controller sources, the one notified last decides which runs BFD: the BFD fields of the VTEP "
@@ -641,8 +645,8 @@ Kept const keptByAFreshStart[] = {
          auto const writersDisagree = [](End const& end) {
              return vtiShows(end, "Vxlan1", "controllerClientMode True") && learningWishes(end).size() == 2;
          };
-         End const& publishing = line.str(1) == "-" ? ends.minus : ends.plus;
-         End const& learning = line.str(1) == "-" ? ends.plus : ends.minus;
+         End const& publishing = ends.having(line.str(0));
+         End const& learning = ends.lacking(line.str(0));
          return ends.both(writersDisagree) && !learns(publishing) && learns(learning);
      }},
     {"a controller source's error record, made at its first refused binding, stays when its last error goes",
@@ -722,8 +726,8 @@ Kept const keptByAFreshStart[] = {
              return end.has(Mdl::concat(refusals, ip, "] 'VLAN conflict'"));
          };
          std::string const ip = line.str(2);
-         End const& same = line.str(0).starts_with('-') ? ends.minus : ends.plus;
-         End const& other = line.str(0).starts_with('-') ? ends.plus : ends.minus;
+         End const& same = ends.having(line.str(0));
+         End const& other = ends.lacking(line.str(0));
          auto const mine = vlansOf(ip);
          // In the other end, an uplink that shares a VLAN with this one is refused in its place.
          return !mine.empty() && refused(same, ip) && !refused(other, ip) &&

@@ -40,6 +40,10 @@ private:
 struct Ends {
     End minus, plus;
 
+    /// The end that has the line of a difference, and the one that lacks it.
+    End const& having(std::string const& difference) const { return difference.starts_with('-') ? minus : plus; }
+    End const& lacking(std::string const& difference) const { return difference.starts_with('-') ? plus : minus; }
+
     bool either(auto const& holds) const { return holds(minus) || holds(plus); }
     bool both(auto const& holds) const { return holds(minus) && holds(plus); }
 };

@@ -40,7 +40,8 @@ protected:
         auto const fresh = shows(sequence);
         auto text = fresh.begin();
         for (auto const& [path, line] : sequence.shown) EXPECT_THAT(*text++, HasSubstr(withFullPaths(line))) << path;
-        for (auto const& [path, line] : sequence.notShown) EXPECT_THAT(*text++, Not(HasSubstr(line))) << path;
+        for (auto const& [path, line] : sequence.notShown)
+            EXPECT_THAT(*text++, Not(HasSubstr(withFullPaths(line)))) << path;
         EXPECT_EQ(lived, fresh);
         EXPECT_THAT(takeExceptions(), IsEmpty());
     }
