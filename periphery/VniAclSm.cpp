@@ -54,10 +54,10 @@ void VniAclSm::MdlVtiStatus::handleInitialized() {
 
 void VniAclSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
     MDL_TRACE(8, ": VLAN ", vlan);
-    sm().updateSvi(vlan, notifier());
+    sm().updateSvi(vlan, notifier()->vlanToVniMap().contains(vlan) ? notifier() : sm().firstVtiBinding(vlan));
 }
 
-// The status has left the directory. A VTI that remains and binds the VLAN gives it its own list.
+// The status has left the directory.
 void VniAclSm::MdlVtiStatus::doPrepareToDie() {
     MDL_TRACE(8);
     for (VlanId const vlan : notifier()->vlanToVniMap().keys()) {

@@ -106,6 +106,8 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void renewAnygwMac(Vni, VlanId, EthAddr old);
         void updateArpPublisher();
         void removeStaleEntries();
+        /// Whether another VTI binds the VNI and builds its record.
+        bool isRecordOfAnotherVti(Vni) const;
         void removeStaleMacs(VniStatusV2&, VlanId);
         /// Whether the VLAN's SVI is reached under this routable MAC.
         bool routesUnder(EthAddr, VlanId) const;

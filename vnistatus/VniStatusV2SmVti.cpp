@@ -240,17 +240,29 @@ void VniStatusV2Sm::MdlVtiStatus::updateArpPublisher() {
 }
 
 // What an earlier run published is corrected in place, so the controller never loses what still holds.
+// A record that another VTI builds is that VTI's to correct.
 void VniStatusV2Sm::MdlVtiStatus::removeStaleEntries() {
     MDL_TRACE(8, intfId());
     for (auto const& [vni, record] : sm().vniStatusDirV2()->vniStatusV2()) {
-        if (auto const vlan = vtiVniToVlanMap(vni); vlan.isNone() || !meritsRecord(vni, VlanId(vlan))) {
-            MDL_TRACE(8, "Deleting vniStatusV2 for: ", vni);
-            sm().vniStatusDirV2()->vniStatusV2Del(vni);
-        } else {
+        if (auto const vlan = vtiVniToVlanMap(vni); !vlan.isNone() && meritsRecord(vni, VlanId(vlan))) {
             MDL_TRACE(8, "VNI:", vni, " maps to Vlan:", vlan);
             removeStaleMacs(*record, VlanId(vlan));
+        } else if (!isRecordOfAnotherVti(vni)) {
+            MDL_TRACE(8, "Deleting vniStatusV2 for: ", vni);
+            sm().vniStatusDirV2()->vniStatusV2Del(vni);
         }
     }
+}
+
+// The reverse maps are read rather than the other reactors' own, which are empty until they start.
+bool VniStatusV2Sm::MdlVtiStatus::isRecordOfAnotherVti(Vni vni) const {
+    for (auto const& [vti, other] : sm().vtiStatus()) {
+        if (other.get() == this) continue;
+        auto const bindings = sm().vniToVlanMaps()->vtiVniToVlanMap(vti);
+        Bridging::VlanIdOrNone const vlan = bindings ? bindings->vniToVlanMap(vni) : Bridging::VlanIdOrNone::none;
+        if (!vlan.isNone() && other->meritsRecord(vni, VlanId(vlan))) return true;
+    }
+    return false;
 }
 
 void VniStatusV2Sm::MdlVtiStatus::removeStaleMacs(VniStatusV2& record, VlanId vlan) {

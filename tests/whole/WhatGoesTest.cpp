@@ -47,10 +47,14 @@ protected:
     }
 };
 
-/// A VTI's three entities, from Loopback0.
-std::string comes(std::string const& vti) {
+/// A VTI's three entities, and nothing more.
+std::string entitiesOf(std::string const& vti) {
     return Mdl::concat("add vxlan/config/vxlanConfig[", vti, "]\nadd vxlan/counterconfig/vxlanCounterConfig[", vti,
-                       "]\nadd @vtis[", vti, "]\nset @vtis[", vti, "]/srcIpIntf 'Loopback0'\n");
+                       "]\nadd @vtis[", vti, "]\n");
+}
+/// The same, from Loopback0.
+std::string comes(std::string const& vti) {
+    return Mdl::concat(entitiesOf(vti), "set @vtis[", vti, "]/srcIpIntf 'Loopback0'\n");
 }
 std::string goes(std::string const& vti) {
     return Mdl::concat("del @vtis[", vti, "]\ndel vxlan/config/vxlanConfig[", vti,
@@ -102,7 +106,41 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
     std::string const secondChanges =
         concat({vxlan2Comes, "# settle", "add @ip[Loopback1]", "set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'",
                 "set @vtis[Vxlan2]/srcIpIntf 'Loopback1'", "# settle", "set @vtis[Vxlan2]/enabledStateLocal False"});
+    std::string const bare = entitiesOf("Vxlan2");
+    std::string const clientComesBeforeAGrant =
+        concat({"set @vti/controllerClientMode False", "del @vti/vrfToVniMap[red]", "# settle",
+                "set @vti/vrfToVniMap[red] 5001", vxlan2Comes, "set @vtis[Vxlan2]/controllerClientMode True"});
+    std::string const takenBack = concat({vxlan0Comes, "set @vtis[Vxlan0]/vlanToVniMap[10] 5002", "# settle",
+                                          "del @vtis[Vxlan0]/vlanToVniMap[10]", "# settle", vxlan0Goes});
+    std::string const displaced =
+        concat({vxlan2Comes, "set @vtis[Vxlan2]/controllerClientMode True", "add @sources/quarl/vtepConfig[Vxlan2]",
+                "set @sources/quarl/vtepConfig[Vxlan2]/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 10}] 10020",
+                "# settle", "set @vtis[Vxlan2]/vlanToVniMap[1002] 10020", "# settle", vxlan2Goes,
+                "del @sources/quarl/vtepConfig[Vxlan2]"});
+    std::string const movedWithin = concat(
+        {comes("Vxlan3"), "set @vtis[Vxlan3]/vlanToVniMap[1002] 10010", "set @vtis[Vxlan3]/vlanToVniMap[10] 10030",
+         "# settle", "set @vtis[Vxlan3]/vlanToVniMap[10] 10010", "# settle", "del @vtis[Vxlan3]"});
+    std::pair<std::string, std::string> const vniRecord{
+        "vxlan/version2/vniStatusDir/vniStatusV2[10010]",
+        "vniStatusV2[10010]/macVtepFloodListTable[00:00:00:00:00:00]/vtepIpFloodList[10.0.0.1] True"};
+    std::pair<std::string, std::string> const guests{"acl/intf/config/input/vxlan/intfTypeConfig[0]/aclIntf[0]",
+                                                     "aclIntf[0]/intf[Vlan10] 'guests'"};
     Sequence const sequences[] = {
+        {"a second VTI comes with nothing more than its entities, and the first keeps its records",
+         bare.c_str(),
+         {vniRecord}},
+        {"a client comes to a first VTI that is none, before a grant, and the first keeps its records",
+         clientComesBeforeAGrant.c_str(),
+         {vniRecord}},
+        {"a VTI takes back its binding of another's VLAN and goes, and the VLAN keeps its access list",
+         takenBack.c_str(),
+         {guests}},
+        {"a VTI's controller binding of another's VLAN is displaced, and the VLAN keeps its access list",
+         displaced.c_str(),
+         {guests}},
+        {"a VTI moves a VNI onto another's VLAN and its configuration goes, and the VLAN keeps its access list",
+         movedWithin.c_str(),
+         {guests}},
         {"a VTI that is no client goes, and the client's entry stands again",
          clientEntry.c_str(),
          {{"vxlan/clientDir", "set vxlan/clientDir/quarl/vxlanDatapathLearning True"},
