@@ -116,23 +116,31 @@ void VtiSm::handleDynVtepConfigEntry(Mdl::Name const& name) {
         vtepConfigDirSmDel(name);
         resetArpSmacTypes();
         // The wish of the source that went goes with it; that of one that remains stands.
-        if (vxlanClient() && !followControllerLearningWish()) vxlanClient()->vxlanDatapathLearningIs(false);
+        if (vxlanClient()) {
+            if (controllerHasLearningWish()) {
+                followControllerLearningWish();
+            } else {
+                vxlanClient()->vxlanDatapathLearningIs(false);
+            }
+        }
     } else if (dynVtepConfigDir()->entityRef(name)) {
         MDL_TRACE(8, "entry subdir added, but not instantiated");
     }
 }
 
-bool VtiSm::followControllerLearningWish() {
-    bool any = false;
+bool VtiSm::controllerHasLearningWish() const {
+    return std::ranges::any_of(vtepConfigDirSm(), [](auto const& source) {
+        return std::ranges::any_of(source.second->vtiStatus(),
+                                   [](auto const& follower) { return !!follower.second->vtepConfigSm(); });
+    });
+}
+
+void VtiSm::followControllerLearningWish() {
     for (auto const& [name, source] : vtepConfigDirSm()) {
         for (auto const& [vti, follower] : source->vtiStatus()) {
-            if (auto const config = follower->vtepConfigSm()) {
-                config->handleDataPathLearning();
-                any = true;
-            }
+            if (auto const config = follower->vtepConfigSm()) config->handleDataPathLearning();
         }
     }
-    return any;
 }
 
 void VtiSm::resetArpSmacTypes() {

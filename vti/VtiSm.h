@@ -117,9 +117,8 @@ class VtiSm : public Mdl::StateMachine {
     void triggerClock();
 
     /// Has the controller's configuration of each client VTI give the client's entry its wish for
-    /// data-path learning, source by source as at a start, so that the last one stands. Returns
-    /// whether there was one.
-    bool followControllerLearningWish();
+    /// data-path learning, source by source as at a start, so that the last one stands.
+    void followControllerLearningWish();
 
     /// Deletes the statuses, the VNI-to-VLAN map and the trunk port of a VTI that is not served any more.
     void deleteOutputs(Wirekit::IntfId vti);
@@ -141,6 +140,8 @@ private:
     void handleLocalInterface();
     void handlePeerLinkIntf();
     void handleDynVlanToVniMap(Bridging::VlanId);
+    /// Whether a controller source configures a client VTI, and so has a wish for data-path learning.
+    bool controllerHasLearningWish() const;
     void resetArpSmacTypes();
     void createDynVlanSubdirs();
     void updateControllerClientL3Mode(Wirekit::IntfId vti);
