@@ -74,7 +74,6 @@ void VtiSm::handleClock() {
     applyErrorStatus(*errorStatusDir(), vtis);
     for (Candidates const& candidates : vtis) {
         auto const vti = vtiConfigSm(candidates.vti);
-        if (!vti) continue;
         for (auto const& [vlan, ports] : candidates.vlanToPorts) {
             for (Wirekit::IntfId const port : ports) portToVlans[port].insert(vlan);
         }
