@@ -144,11 +144,15 @@ VniSviInfo DynSviSm::join(VniSviInfo const& svi, VniSviInfo const& entry) const 
     return withOutranked(entry, svi.table);
 }
 
-// Left in, a table's earlier request would outlive its withdrawal and conflict with its own successor.
-// The SVI keeps the force that it had, which a lead that asks for no SVI has none of.
+// The entry is made anew of its lead's request and those that agree with it, leaving out the earlier
+// request of `table`, which would otherwise outlive its withdrawal and conflict with its own successor.
 VniSviInfo DynSviSm::withoutShareOf(String8 const& table, VniSviInfo const& entry) const {
     VniSviInfo lead = requestOf(entry.table, entry.vni);
     if (!lead) return entry;
+    // A lead that asks for an SVI takes over the entry's force, so that the SVI keeps it: a request that
+    // joins an entry and takes the lead leaves the entry its force, which may differ from the one that the
+    // lead's own request asks for. A lead that asks for no SVI has no say in the force and keeps its own;
+    // the requests merged with it that ask for an SVI give the force, as in any merge.
     if (lead.hasSvi) lead.force = entry.force;
     return mergeOtherTables(lead, entry.vlan, table);
 }
