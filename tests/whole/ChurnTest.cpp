@@ -849,6 +849,93 @@ Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
     return unexplained(withoutHeldAlike(differences, ends, mayHold), ends, keptByAFreshStart);
 }
 
+/// What an end shows a VTI to bind: the VLANs and VNIs of its status and of its configuration, and the
+/// port and VLAN pairs that each controller source configures for it, as "source port vlan".
+struct Claims {
+    std::set<std::string> vlans, vnis, pairs;
+    /// Of the status, the bindings of a source that is no dynamic one: a dynamic binding is on every VTI.
+    std::set<std::string> ownVlans, ownVnis;
+};
+
+Claims claimsOf(End const& end, std::string const& vti) {
+    static std::regex const status(
+        R"(set interface/status/eth/vxlan/vtiStatus\[(\w+)\]/vlanToVniMap\[(#?\d+)\] \{'vni': (\d+), 'source': '(\w*)'\})");
+    static std::regex const config(R"(set interface/config/eth/vxlan/vtiConfig\[(\w+)\]/vlanToVniMap\[(\d+)\] (\d+))");
+    static std::regex const controller(
+        R"(set vxlancontroller/version2/dynVtepConfig/(\w+)/vtepConfig\[(\w+)\]/vlanToVniMap\[\{'port': '([^']*)', 'vlan': (\d+)\}\] (\d+))");
+    Claims claims;
+    for (std::string const& line : end.lines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, status) && m[1] == vti) {
+            claims.vlans.insert(m[2]);
+            claims.vnis.insert(m[3]);
+            if (!isSviSource(m.str(4))) {
+                claims.ownVlans.insert(m[2]);
+                claims.ownVnis.insert(m[3]);
+            }
+        } else if (std::regex_match(line, m, config) && m[1] == vti) {
+            claims.ownVlans.insert(m[2]);
+            claims.ownVnis.insert(m[3]);
+        } else if (std::regex_match(line, m, controller) && m[2] == vti) {
+            claims.ownVlans.insert(m[4]);
+            claims.ownVnis.insert(m[5]);
+            claims.pairs.insert(Mdl::concat(m.str(1), " ", m.str(3), " ", m.str(4)));
+        }
+    }
+    claims.vlans.insert(claims.ownVlans.begin(), claims.ownVlans.end());
+    claims.vnis.insert(claims.ownVnis.begin(), claims.ownVnis.end());
+    return claims;
+}
+
+/// What a line of the host's language sets: the text after its last blank.
+std::string valueOf(std::string const& line) {
+    return line.substr(line.rfind(' ') + 1);
+}
+
+bool meet(std::set<std::string> const& some, std::set<std::string> const& others) {
+    return std::ranges::any_of(some, [&](std::string const& one) { return others.contains(one); });
+}
+
+/// Whether a second VTI's own bindings, as they stand and as they are configured, take none of the first
+/// VTI's VLANs or VNIs.
+bool leavesTheFirstAlone(End const& end, std::string const& second) {
+    Claims const first = claimsOf(end, "Vxlan1");
+    Claims const other = claimsOf(end, second);
+    return !meet(other.ownVlans, first.vlans) && !meet(other.ownVnis, first.vnis);
+}
+
+/// The differences of a fresh start that are of the first VTI alone while a second stands: the records of
+/// the VNIs that only the first binds, the access lists of the VLANs that only it binds, and the errors of
+/// the bindings that the controller configures for it alone.
+Lines ofTheFirstAlone(Lines differences, Ends const& ends, std::string const& second) {
+    Claims first, other;
+    for (End const* end : {&ends.minus, &ends.plus}) {
+        Claims const mine = claimsOf(*end, "Vxlan1"), its = claimsOf(*end, second);
+        first.vnis.insert(mine.vnis.begin(), mine.vnis.end());
+        first.vlans.insert(mine.vlans.begin(), mine.vlans.end());
+        first.pairs.insert(mine.pairs.begin(), mine.pairs.end());
+        other.vnis.insert(its.vnis.begin(), its.vnis.end());
+        other.vlans.insert(its.vlans.begin(), its.vlans.end());
+        other.pairs.insert(its.pairs.begin(), its.pairs.end());
+    }
+    auto const onlyFirst = [](std::set<std::string> const& mine, std::set<std::string> const& its,
+                              std::string const& one) { return mine.contains(one) && !its.contains(one); };
+    static std::regex const record(R"([-+] (?:add|set) vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\].*)");
+    static std::regex const acl(
+        R"([-+] set acl/intf/config/input/vxlan/intfTypeConfig\[0\]/aclIntf\[0\]/intf\[Vlan(#?\d+)\] .*)");
+    static std::regex const error(
+        R"([-+] set interface/status/vxlan/errorStatus/version2/(\w+)/portError\[([^\]]*)\]/vlanVniError\[(\d+)\] .*)");
+    std::erase_if(differences, [&](std::string const& line) {
+        std::smatch m;
+        if (std::regex_match(line, m, record)) return !onlyFirst(first.vnis, other.vnis, m[1]);
+        if (std::regex_match(line, m, acl)) return !onlyFirst(first.vlans, other.vlans, m[1]);
+        if (std::regex_match(line, m, error))
+            return !onlyFirst(first.pairs, other.pairs, Mdl::concat(m.str(1), " ", m.str(2), " ", m.str(3)));
+        return true;
+    });
+    return faultsOfAFreshStart(differences, ends);
+}
+
 /// What the switch's other agents and the controller do besides changing the agent's inputs.
 enum class Others {
     behave,
@@ -938,18 +1025,41 @@ private:
         }
         if (others != Others::meddle && !HasFailure()) {
             // What a second VTI leaves behind is compared too: it goes at the end, at times after a restart.
-            if (mayAddVtis && hasSecondVti()) {
+            // One that leaves the first VTI's bindings alone may stay, and may come only now, and what it
+            // does to the first's is compared then.
+            auto standing = secondVtis();
+            if (mayAddVtis && standing.empty() && changes.oneIn(3)) {
+                addSecondVti(changes, changes.oneIn(2) ? "Vxlan0" : "Vxlan2");
+                standing = secondVtis();
+            }
+            if (!standing.empty()) {
                 if (changes.oneIn(3)) restart(changes, false);
-                for (char const* name : {"Vxlan0", "Vxlan2"}) takeAwaySecondVti(changes, name);
+                // Of two that stand, one goes first, so that the other may stay.
+                bool const mayStay = changes.oneIn(2);
+                if (mayStay && standing.size() > 1) {
+                    std::string const going = standing[changes.random()() % standing.size()];
+                    takeAwaySecondVti(changes, going);
+                    std::erase(standing, going);
+                }
+                if (mayStay) {
+                    history_ += "# settle\n";
+                    settle();
+                }
+                if (!mayStay || !leavesTheFirstAlone(End(get()), standing.front())) {
+                    for (std::string const& name : standing) takeAwaySecondVti(changes, name);
+                }
             }
             history_ += "# settle\n";
             settle();
             expectAgreement();
             // The agent is made for one VTI: two can undo each other's entries, which one alone
             // does not show. Once the second has gone, the first has to be as if it had been alone.
-            if (!hasSecondVti()) {
+            if (standing = secondVtis(); standing.empty()) {
                 history_ += "# a fresh start on the same inputs\n";
                 expectTheEndOfAFreshStart();
+            } else {
+                history_ += "# a fresh start on the same inputs, with " + standing.front() + "\n";
+                expectTheFirstVtiAsInAFreshStart(standing.front());
             }
         }
     }
@@ -963,6 +1073,16 @@ private:
         fresh += agentsOwnRequests();
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
+    }
+
+    /// While a second VTI stands that leaves the first's bindings alone, the first VTI's records, access
+    /// lists and errors are as a fresh start of both makes them.
+    void expectTheFirstVtiAsInAFreshStart(std::string const& second) {
+        std::string const lived = byWhatVlansCarry(get()) + agentsOwnRequests();
+        std::string fresh = byWhatVlansCarry(freshStart());
+        fresh += agentsOwnRequests();
+        Ends const ends{End(lived), End(fresh)};
+        EXPECT_THAT(ofTheFirstAlone(difference(lived, fresh), ends, second), IsEmpty());
     }
 
     /// The requests of the VRFs in the agent's own table and the merged ones, which `get` does not
@@ -979,10 +1099,13 @@ private:
         return lines;
     }
 
-    bool hasSecondVti() {
-        return std::ranges::any_of(linesOf(get(withFullPaths("@vtis"))), [](std::string const& line) {
-            return line.starts_with("add ") && !line.starts_with(withFullPaths("add @vti"));
-        });
+    /// The VTIs besides the first whose configuration stands.
+    std::vector<std::string> secondVtis() {
+        std::vector<std::string> names;
+        for (char const* name : {"Vxlan0", "Vxlan2"}) {
+            if (!get(entitiesOf(name)[0]).empty()) names.emplace_back(name);
+        }
+        return names;
     }
 
     void apply(std::string const& line) {
@@ -1034,7 +1157,7 @@ private:
 
     // A second VTI sorts before the first or after it, which decides whose status holds the router. It
     // comes whole, sometimes with the other in the same turn, and goes whole; or one of its entities
-    // goes alone or comes back; or it changes its source or its state.
+    // goes alone or comes back; or it changes its source, its state or its bindings.
     void toggleSecondVti(Changes& changes) {
         std::string const name = changes.oneIn(2) ? "Vxlan0" : "Vxlan2";
         auto const entities = entitiesOf(name);
@@ -1053,6 +1176,7 @@ private:
         }
         std::string const& config = entities[0];
         if (has(config) && changes.oneIn(3)) {
+            if (changes.oneIn(2)) return rebindSecondVti(changes, name);
             if (changes.oneIn(2)) return apply(changes.lineFrom("set " + config + "/enabledStateLocal $flag"));
             return apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
         }
@@ -1062,10 +1186,30 @@ private:
         apply("add " + entity);
     }
 
-    /// Its configuration goes, and each of its other entities, or not.
+    /// It binds the first VTI's VLAN to a VNI of its own, or takes that binding back; or it binds on a VLAN
+    /// of its own the VNI of a pair that the controller configures for it, which displaces that pair.
+    void rebindSecondVti(Changes& changes, std::string const& name) {
+        std::string const config = entitiesOf(name)[0];
+        if (changes.oneIn(3)) {
+            Lines pairs = linesOf(get(withFullPaths("@sources/quarl/vtepConfig[") + name + "]/vlanToVniMap"));
+            std::erase_if(pairs, [](std::string const& line) { return !line.starts_with("set "); });
+            if (!pairs.empty()) {
+                return apply("set " + config + "/vlanToVniMap[1002] " + valueOf(changes.pick(pairs)));
+            }
+        }
+        apply(changes.oneIn(2) ? "set " + config + "/vlanToVniMap[10] 10030" : "del " + config + "/vlanToVniMap[10]");
+    }
+
+    /// Its configuration goes, and each of its other entities, or not. At times it takes back its
+    /// binding of the first VTI's VLAN before.
     void takeAwaySecondVti(Changes& changes, std::string const& name) {
         auto const entities = entitiesOf(name);
         if (get(entities[0]).empty()) return;
+        if (std::string const binding = entities[0] + "/vlanToVniMap[10]"; !get(binding).empty() && changes.oneIn(2)) {
+            apply("del " + binding);
+            history_ += "# settle\n";
+            settle();
+        }
         apply("del " + entities[0]);
         for (std::string const& entity : {entities[1], entities[2]}) {
             if (!changes.oneIn(3)) apply("del " + entity);
@@ -1089,16 +1233,25 @@ private:
         return "set " + config + "/srcIpIntf 'Loopback1'";
     }
 
-    // Its bindings overlap the first VTI's, a router port may be at its own address, and the controller may
-    // configure it, with a BFD VNI of its own.
+    // Its bindings overlap the first VTI's or are of VLANs and VNIs of its own, at times one VNI on two of
+    // its VLANs; a router port may be at its own address, and the controller may configure it, with a BFD
+    // VNI of its own.
     void configureSecondVti(Changes& changes, std::string const& name) {
         std::string const config = entitiesOf(name)[0];
         apply("add " + config);
         apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
         apply(changes.lineFrom("set " + config + "/controllerClientMode $flag"));
-        if (changes.oneIn(2)) apply("set " + config + "/vlanToVniMap[10] 10010");
-        apply(changes.lineFrom("set " + config + "/vlanToVniMap[$vlan] $vni"));
-        if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$granted] $vni"));
+        bool const ofItsOwn = changes.oneIn(2);
+        if (ofItsOwn) {
+            apply("set " + config + "/vlanToVniMap[40] 10030");
+            if (changes.oneIn(2)) apply("set " + config + "/vlanToVniMap[50] 10030");
+        } else {
+            if (changes.oneIn(2)) apply("set " + config + "/vlanToVniMap[10] 10010");
+            std::string const line = changes.lineFrom("set " + config + "/vlanToVniMap[$vlan] $vni");
+            apply(line);
+            if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$vlan] ") + valueOf(line));
+            if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$granted] $vni"));
+        }
         if (changes.oneIn(2)) {
             apply(
                 changes.lineFrom(withFullPaths("set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'mac': '$mac', "
@@ -1107,7 +1260,9 @@ private:
         if (changes.oneIn(3)) {
             std::string const controller = withFullPaths("@sources/quarl/vtepConfig[") + name + "]";
             apply("add " + controller);
-            apply(changes.lineFrom("set " + controller + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] $vni"));
+            apply(ofItsOwn ? "set " + controller + "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 60}] 10040"
+                           : changes.lineFrom("set " + controller +
+                                              "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': $vlan}] $vni"));
             if (changes.oneIn(2)) apply(changes.lineFrom("set " + controller + "/bfdVni $orNoVni"));
         }
     }
