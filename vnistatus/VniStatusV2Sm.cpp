@@ -122,7 +122,7 @@ void VniStatusV2Sm::handleVlanConfig(VlanId vlan) {
             vti->rebuildVniStatus(vlan);
         } else {
             MDL_TRACE(8, " removing vniStatus vni:", vni);
-            vniStatusDirV2()->vniStatusV2Del(Vni(vni));
+            vti->deleteRecord(Vni(vni));
         }
     }
 }

@@ -84,6 +84,9 @@ class VniStatusV2Sm : public Mdl::StateMachine {
         void addRoutableMacs(Vni, VlanId);
         void withdrawAnygwMac(VniStatusV2&, EthAddr mac);
         void replaceAnygwMac(EthAddr old);
+        /// Deletes the record of a VNI that this VTI no longer carries where it did. Another VTI that
+        /// carries the VNI builds its record again.
+        void deleteRecord(Vni);
 
     private:
         void handleVlanToVniMap();

@@ -79,7 +79,7 @@ void VniStatusV2Sm::MdlVtiStatus::claimVni(Vni vni, VlanId vlan) {
     if (auto const former = vtiVniToVlanMap(vni); !former.isNone()) {
         shadowIs(VlanId(former), VniOrNone::none);
         displacedVlanToVniMapIs(VlanId(former), vni);
-        sm().vniStatusDirV2()->vniStatusV2Del(vni);
+        deleteRecord(vni);
     }
     vtiVniToVlanMapIs(vni, vlan);
     shadowIs(vlan, vni);
@@ -89,9 +89,17 @@ void VniStatusV2Sm::MdlVtiStatus::claimVni(Vni vni, VlanId vlan) {
 void VniStatusV2Sm::MdlVtiStatus::releaseVni(Vni vni, VlanId vlan) {
     vtiVniToVlanMapDel(vni);
     shadowIs(vlan, VniOrNone::none);
-    sm().vniStatusDirV2()->vniStatusV2Del(vni);
+    deleteRecord(vni);
     auto const heir = displacedVlanToVniMap().findKey([&](VniOrNone bound) { return bound == vni; });
     if (heir) handleVlanToVniMap(*heir);
+}
+
+void VniStatusV2Sm::MdlVtiStatus::deleteRecord(Vni vni) {
+    sm().vniStatusDirV2()->vniStatusV2Del(vni);
+    for (auto const& [vti, other] : sm().vtiStatus()) {
+        if (other.get() == this || !other->initialized()) continue;
+        if (auto const vlan = other->vtiVniToVlanMap(vni); !vlan.isNone()) other->rebuildVniStatus(VlanId(vlan));
+    }
 }
 
 void VniStatusV2Sm::MdlVtiStatus::rebuildVniStatus() {

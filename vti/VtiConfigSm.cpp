@@ -90,11 +90,11 @@ void VtiConfigSm::doPrepareToDie() {
     vtiSm()->triggerClock();
 }
 
-// The requests of the VTIs that remain were among those that the teardown deletes, and a VTI that is no
-// client deletes the client's entry, which a client that remains writes again.
+// The requests of the VTIs that remain were among those that the teardown deletes. The client's entry is
+// left as the VTIs that remain make it at a start, each in turn: a client writes it, one that is no client
+// deletes it.
 void VtiConfigSm::takeUpSwitchOutputs() {
     handleVrfToVniStatus();
-    if (!vtiConfig()->controllerClientMode()) return;
     handleControllerClientMode();
     handleZephiDataPathLearningMode();
 }

@@ -120,6 +120,12 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
     std::string const movedWithin = concat(
         {comes("Vxlan3"), "set @vtis[Vxlan3]/vlanToVniMap[1002] 10010", "set @vtis[Vxlan3]/vlanToVniMap[10] 10030",
          "# settle", "set @vtis[Vxlan3]/vlanToVniMap[10] 10010", "# settle", "del @vtis[Vxlan3]"});
+    std::string const clientGoesFromANonClient =
+        concat({"set @vti/controllerClientMode False", "# settle", vxlan0Comes,
+                "set @vtis[Vxlan0]/controllerClientMode True", "# settle", vxlan0Goes});
+    std::string const carriedOnAGrant = concat({bare, "set @vtis[Vxlan2]/controllerClientMode True",
+                                                "set bridging/internalvlan/status/status[{'key': '10010', 'source': "
+                                                "'lr'}] 1000"});
     std::pair<std::string, std::string> const vniRecord{
         "vxlan/version2/vniStatusDir/vniStatusV2[10010]",
         "vniStatusV2[10010]/macVtepFloodListTable[00:00:00:00:00:00]/vtepIpFloodList[10.0.0.1] True"};
@@ -132,6 +138,13 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
         {"a client comes to a first VTI that is none, before a grant, and the first keeps its records",
          clientComesBeforeAGrant.c_str(),
          {vniRecord}},
+        {"a second VTI carries the first's VNI for a while on a grant, and the first keeps its record",
+         carriedOnAGrant.c_str(),
+         {vniRecord}},
+        {"a client VTI goes from one that is no client, and the client's entry goes with it",
+         clientGoesFromANonClient.c_str(),
+         {{"interface/status/eth/vxlan/vtiStatus[Vxlan1]/datapathLearning", "datapathLearning True"}},
+         {{"vxlan/clientDir", "quarl"}, {"bridging/l2Rib/inputDir/quarl/initialized", "True"}}},
         {"a VTI takes back its binding of another's VLAN and goes, and the VLAN keeps its access list",
          takenBack.c_str(),
          {guests}},
