@@ -6,6 +6,7 @@
 #include "Vxlan/Vxlan.h"
 #include "agent/Util.h"
 #include "dynsvi/VtiSmUtils.h"
+#include "lr/LogicalRouterSm.h"
 #include "tests/whole/Changes.h"
 #include "tests/whole/Ends.h"
 #include "tests/whole/Leads.h"
@@ -15,6 +16,10 @@ namespace {
 
 using Bridging::VlanId;
 using Vxlan::Vni;
+
+/// What begins a line of an end that names a router's port for which an interface reports an error in the
+/// agent: the router and the port's address follow.
+constexpr char const* interfacePortErrorLine = "a port's error from its interface in the agent: ";
 
 unsigned setting(char const* name, unsigned otherwise) {
     char const* const text = std::getenv(name);
@@ -670,19 +675,115 @@ Kept const keptByAFreshStart[] = {
      [](Ends const& ends, std::smatch const& line) {
          return ends.both([&](End const& end) { return isReportedMacError(end, line.str(1)); });
      }},
-    {"a client VTI that goes leaves the client entry, and the L2 RIB's source initialized, until a VTI comes "
-     "or changes its mode",
+    {"the last VTI that goes leaves the client entry, and the L2 RIB's source, as they were",
      std::regex(
          R"(- add vxlan/clientDir/quarl Vxlan::VxlanClientConfig|- set vxlan/clientDir/quarl/vxlanDatapathLearning \w+|)"
          R"(- set bridging/l2Rib/inputDir/quarl/initialized True|\+ set bridging/l2Rib/inputDir/quarl/initialized False)"),
      [](Ends const& ends, std::smatch const&) {
-         auto const noClient = [](End const& end) {
-             return std::ranges::none_of(servedVtis(end), [&](std::string const& vti) {
-                 return vtiShows(end, vti, "controllerClientMode True");
-             });
+         return ends.both([](End const& end) { return servedVtis(end).empty(); }) &&
+                ends.minus.has("add " + clientEntry + " ") && !ends.plus.has("add " + clientEntry + " ");
+     }},
+    {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and "
+     "each controller source's, and the later one stands: the records publish MACs, and the addresses on them, "
+     "only without it",
+     std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/(?:macVtepTable|ipToMacTable)\[.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         auto const learns = [](End const& end) { return vtiShows(end, "Vxlan1", "datapathLearning True"); };
+         auto const writersDisagree = [](End const& end) {
+             return vtiShows(end, "Vxlan1", "controllerClientMode True") && learningWishes(end).size() == 2;
          };
-         return ends.both(noClient) && ends.minus.has("add " + clientEntry + " ") &&
-                !ends.plus.has("add " + clientEntry + " ");
+         End const& publishing = ends.having(line.str(0));
+         End const& learning = ends.lacking(line.str(0));
+         return ends.both(writersDisagree) && !learns(publishing) && learns(learning);
+     }},
+    {"a controller source's error record, made at its first refused binding, stays when its last error goes",
+     std::regex(R"(- add interface/status/vxlan/errorStatus/version2/(\w+) VxlanController::ErrorStatusV2)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const record = Mdl::concat("interface/status/vxlan/errorStatus/version2/", line.str(1), "/");
+         return !ends.either([&](End const& end) { return end.has("add " + record) || end.has("set " + record); });
+     }},
+    {"while no VTI is an active controller client, the routers' creation errors stay as they were last reported, "
+     "the served one's saying that VXLAN is inactive; a start without an active client reports none",
+     std::regex(R"(- (?:add|set) interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\])"
+                R"((?:/lRCreationError '(?:VXLAN inactive|More than one LR detected)'|/routerMacError '')?)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const router =
+             Mdl::concat("add vxlancontroller/version2/logicalRouter/", line.str(1), " VxlanController::LRStatusV2");
+         return ends.both([&](End const& end) { return end.has(router) && !hasActiveClient(end); }) &&
+                !ends.plus.has("add interface/status/vxlan/errorStatus/version2/quarl/lRError[");
+     }},
+    {"a router's MAC error has room for one text, that of the latest report, whichever MAC it is about",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\]/routerMacError .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) { return isReportedMacError(end, line.str(1)); });
+     }},
+    {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and "
+     "each controller source's, and the later one stands: the records publish MACs, and the addresses on them, "
+     "only without it",
+     std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/(?:macVtepTable|ipToMacTable)\[.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         auto const learns = [](End const& end) { return vtiShows(end, "Vxlan1", "datapathLearning True"); };
+         auto const writersDisagree = [](End const& end) {
+             return vtiShows(end, "Vxlan1", "controllerClientMode True") && learningWishes(end).size() == 2;
+         };
+         End const& publishing = ends.having(line.str(0));
+         End const& learning = ends.lacking(line.str(0));
+         return ends.both(writersDisagree) && !learns(publishing) && learns(learning);
+     }},
+    {"a controller source's error record, made at its first refused binding, stays when its last error goes",
+     std::regex(R"(- add interface/status/vxlan/errorStatus/version2/(\w+) VxlanController::ErrorStatusV2)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const record = Mdl::concat("interface/status/vxlan/errorStatus/version2/", line.str(1), "/");
+         return !ends.either([&](End const& end) { return end.has("add " + record) || end.has("set " + record); });
+     }},
+    {"while no VTI is an active controller client, the routers' creation errors stay as they were last reported, "
+     "the served one's saying that VXLAN is inactive; a start without an active client reports none",
+     std::regex(R"(- (?:add|set) interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\])"
+                R"((?:/lRCreationError '(?:VXLAN inactive|More than one LR detected)'|/routerMacError '')?)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const router =
+             Mdl::concat("add vxlancontroller/version2/logicalRouter/", line.str(1), " VxlanController::LRStatusV2");
+         return ends.both([&](End const& end) { return end.has(router) && !hasActiveClient(end); }) &&
+                !ends.plus.has("add interface/status/vxlan/errorStatus/version2/quarl/lRError[");
+     }},
+    {"a router's MAC error has room for one text, that of the latest report, whichever MAC it is about",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\]/routerMacError .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) { return isReportedMacError(end, line.str(1)); });
+     }},
+    {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and "
+     "each controller source's, and the later one stands: the records publish MACs, and the addresses on them, "
+     "only without it",
+     std::regex(R"(([-+]) set vxlan/version2/vniStatusDir/vniStatusV2\[\d+\]/(?:macVtepTable|ipToMacTable)\[.*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         auto const learns = [](End const& end) { return vtiShows(end, "Vxlan1", "datapathLearning True"); };
+         auto const writersDisagree = [](End const& end) {
+             return vtiShows(end, "Vxlan1", "controllerClientMode True") && learningWishes(end).size() == 2;
+         };
+         End const& publishing = ends.having(line.str(0));
+         End const& learning = ends.lacking(line.str(0));
+         return ends.both(writersDisagree) && !learns(publishing) && learns(learning);
+     }},
+    {"a controller source's error record, made at its first refused binding, stays when its last error goes",
+     std::regex(R"(- add interface/status/vxlan/errorStatus/version2/(\w+) VxlanController::ErrorStatusV2)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const record = Mdl::concat("interface/status/vxlan/errorStatus/version2/", line.str(1), "/");
+         return !ends.either([&](End const& end) { return end.has("add " + record) || end.has("set " + record); });
+     }},
+    {"while no VTI is an active controller client, the routers' creation errors stay as they were last reported, "
+     "the served one's saying that VXLAN is inactive; a start without an active client reports none",
+     std::regex(R"(- (?:add|set) interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\])"
+                R"((?:/lRCreationError '(?:VXLAN inactive|More than one LR detected)'|/routerMacError '')?)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const router =
+             Mdl::concat("add vxlancontroller/version2/logicalRouter/", line.str(1), " VxlanController::LRStatusV2");
+         return ends.both([&](End const& end) { return end.has(router) && !hasActiveClient(end); }) &&
+                !ends.plus.has("add interface/status/vxlan/errorStatus/version2/quarl/lRError[");
+     }},
+    {"a router's MAC error has room for one text, that of the latest report, whichever MAC it is about",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[([^\]]+)\]/routerMacError .*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         return ends.both([&](End const& end) { return isReportedMacError(end, line.str(1)); });
      }},
     {"the controller client's wish for data-path learning has writers that disagree, the operator's flag and the "
      "controller's, and the later one stands: the client entry's wish, and the learning of the first VTI, which "
@@ -763,6 +864,16 @@ Kept const keptByAFreshStart[] = {
              });
          };
          return ends.both([&](End const& end) { return end.has(port) && reportsItWithoutTheAddress(end); });
+     }},
+    {"while an interface's error stands for a router's port, a conflict of the port's VNI that is withdrawn "
+     "since leaves its text in the controller's record",
+     std::regex(R"(- set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipPortError\[([^\]]+)\] )"
+                R"('VNI conflict with source \w+ for VNI \d+')"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const port =
+             Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
+         return ends.both([&](End const& end) { return end.has(port); }) &&
+                ends.minus.has(Mdl::concat(interfacePortErrorLine, line.str(1), " ", line.str(2)));
      }},
     {"of the controller's routers the one that came first is served: the routers' creation errors, the served "
      "one's port and MAC errors, and the router mode of the VTI, which holds while its status has a router's table",
@@ -974,7 +1085,7 @@ protected:
         playHistory(history, [this](std::string const& line) { apply(line); });
         settle();
         expectAgreement();
-        expectTheEndOfAFreshStart();
+        expectTheEndOfAFreshStart(secondVtis());
     }
 
 private:
@@ -1054,35 +1165,53 @@ private:
             expectAgreement();
             // The agent is made for one VTI: two can undo each other's entries, which one alone
             // does not show. Once the second has gone, the first has to be as if it had been alone.
-            if (standing = secondVtis(); standing.empty()) {
-                history_ += "# a fresh start on the same inputs\n";
-                expectTheEndOfAFreshStart();
-            } else {
-                history_ += "# a fresh start on the same inputs, with " + standing.front() + "\n";
-                expectTheFirstVtiAsInAFreshStart(standing.front());
-            }
+            standing = secondVtis();
+            history_ +=
+                "# a fresh start on the same inputs" + (standing.empty() ? "" : ", with " + standing.front()) + "\n";
+            expectTheEndOfAFreshStart(standing);
         }
     }
 
     /// A new agent on the same inputs alone ends as the one that lived through the episode, apart from
-    /// what is kept on purpose.
-    void expectTheEndOfAFreshStart() {
-        std::string const lived = byWhatVlansCarry(get()) + agentsOwnRequests();
+    /// what is kept on purpose; with a second VTI, in what is the first's alone.
+    void expectTheEndOfAFreshStart(std::vector<std::string> const& others) {
+        if (!others.empty()) return expectTheFirstVtiAsInAFreshStart(others.front());
+        std::string const lived = byWhatVlansCarry(get()) + agentsOwn();
         // The new agent's, once it has started.
         std::string fresh = byWhatVlansCarry(freshStart());
-        fresh += agentsOwnRequests();
+        fresh += agentsOwn();
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(faultsOfAFreshStart(difference(lived, fresh), ends), IsEmpty());
     }
 
     /// While a second VTI stands that leaves the first's bindings alone, the first VTI's records, access
     /// lists and errors are as a fresh start of both makes them.
+    // The VLANs are compared by their numbers: those of the first's records and lists are the operator's and
+    // the controller's, and a dynamic VLAN that the second carries is no longer the first's alone.
     void expectTheFirstVtiAsInAFreshStart(std::string const& second) {
-        std::string const lived = byWhatVlansCarry(get()) + agentsOwnRequests();
-        std::string fresh = byWhatVlansCarry(freshStart());
-        fresh += agentsOwnRequests();
+        std::string const lived = get() + agentsOwn();
+        std::string fresh = freshStart();
+        fresh += agentsOwn();
         Ends const ends{End(lived), End(fresh)};
         EXPECT_THAT(ofTheFirstAlone(difference(lived, fresh), ends, second), IsEmpty());
+    }
+
+    /// What the agent keeps to itself and the comparison needs.
+    std::string agentsOwn() const { return agentsOwnRequests() + agentsOwnPortErrors(); }
+
+    /// The ports of the served router for which its interfaces report an error, which `get` does not show.
+    std::string agentsOwnPortErrors() const {
+        std::string lines;
+        auto const& routers = agent().logicalRouterSm();
+        for (auto const& errors : {routers->errorStatusFromIp(), routers->errorStatusFromVlan()}) {
+            if (!errors) continue;
+            for (auto const& [router, record] : errors->lRError()) {
+                for (auto const& [address, text] : record->ipPortError()) {
+                    if (!text.empty()) lines += Mdl::concat(interfacePortErrorLine, router, " ", address, "\n");
+                }
+            }
+        }
+        return lines;
     }
 
     /// The requests of the VRFs in the agent's own table and the merged ones, which `get` does not
@@ -1233,13 +1362,15 @@ private:
         return "set " + config + "/srcIpIntf 'Loopback1'";
     }
 
-    // Its bindings overlap the first VTI's or are of VLANs and VNIs of its own, at times one VNI on two of
-    // its VLANs; a router port may be at its own address, and the controller may configure it, with a BFD
-    // VNI of its own.
+    // It may have no source yet. Its bindings overlap the first VTI's or are of VLANs and VNIs of its own,
+    // at times one VNI on two of its VLANs; a router port may be at its own address, and the controller may
+    // configure it, with a BFD VNI of its own.
     void configureSecondVti(Changes& changes, std::string const& name) {
         std::string const config = entitiesOf(name)[0];
         apply("add " + config);
-        apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
+        if (!changes.oneIn(4)) {
+            apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
+        }
         apply(changes.lineFrom("set " + config + "/controllerClientMode $flag"));
         bool const ofItsOwn = changes.oneIn(2);
         if (ofItsOwn) {
