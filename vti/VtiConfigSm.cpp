@@ -116,6 +116,7 @@ void VtiConfigSm::MdlVtiConfig::onNotifier() {
 }
 
 void VtiConfigSm::MdlVtiStatus::onNotifier() {
+    vrfsByVni.rebuild(notifier()->vrfToVniMap());
     sm().handleVrfToVniStatus();
     sm().handleOperStatus();
     sm().doUpdateVtiOperStatus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/KeysByValue.h"
 #include "models/Ip.h"
 #include "models/Vxlan.h"
 
@@ -36,12 +37,21 @@ class VtiConfigSm : public Mdl::StateMachine {
         void onBridgeMacAddr() override { sm().handleBridgeMacAddr(); }
         void onNotifier() override { sm().handleBridgeMacAddr(); }
     };
+    /// The index of the bound VRFs is brought up to date before a handler hears of a change.
     struct MdlVtiStatus : Mdl::Reactor<VtiStatus, VtiConfigSm> {
         void onOperStatus() override { sm().handleOperStatus(); }
-        void onVrfToVniMap(L3::VrfName const& vrf) override { sm().handleVrfToVniStatus(vrf); }
-        void onVrfToVniMapmdlImmediate() override { sm().handleVrfToVniStatus(); }
+        void onVrfToVniMap(L3::VrfName const& vrf) override {
+            vrfsByVni.update(notifier()->vrfToVniMap(), vrf);
+            sm().handleVrfToVniStatus(vrf);
+        }
+        void onVrfToVniMapmdlImmediate() override {
+            vrfsByVni.rebuild(notifier()->vrfToVniMap());
+            sm().handleVrfToVniStatus();
+        }
         void onControllerControlPlane() override { sm().doUpdateVtiOperStatus(); }
         void onNotifier() override;
+
+        KeysByValue<L3::VrfName, VniOrNone> vrfsByVni;  // the status's VRFs by the VNI that it binds them to
     };
     struct MdlSrcIntfStatus : Mdl::Reactor<Ip::IpIntfStatus const, VtiConfigSm> {
         void onActiveAddrWithMask() override { sm().updateLocalVtepAddr(); }
@@ -78,6 +88,9 @@ class VtiConfigSm : public Mdl::StateMachine {
 
     /// The flood group due to a bound VLAN: its own, else the VTI's, else 0.0.0.0.
     Wirekit::IpAddr floodGroupOf(Bridging::VlanId) const;
+
+    /// The first VRF, in key order, that the status binds to the VNI.
+    std::optional<L3::VrfName> vrfBoundTo(VniOrNone) const;
 
 private:
     void onRetire() override { doPrepareToDie(); }

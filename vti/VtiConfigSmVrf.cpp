@@ -23,19 +23,13 @@ VniSviInfo requestFor(VrfName const& vrf, VniOrNone vni) {
     };
 }
 
-VniOrNone requestedVni(VniSviConfig const& requests, VrfName const& vrf) {
-    return requests.vniSviInfo()
-        .findKey([&](VniSviInfo const& request) { return request.vrf == vrf; })
-        .value_or(VniOrNone::none);
-}
-
 // The VTIs share one table of requests, one a VNI. A request of a VRF that one VTI no longer binds
 // passes to a VRF that a VTI that is up still binds to its VNI, whichever VTI that is.
 std::optional<VrfName> boundVrf(VtiSm& supervisor, VniOrNone vni) {
     for (auto const& [vti, machine] : supervisor.vtiConfigSm()) {
         auto const& status = machine->vtiStatus();
         if (!status || !status->isUp()) continue;
-        if (auto const vrf = status->vrfToVniMap().findKey([&](VniOrNone bound) { return bound == vni; })) return vrf;
+        if (auto vrf = machine->vrfBoundTo(vni)) return vrf;
     }
     return std::nullopt;
 }
@@ -74,10 +68,14 @@ void VtiConfigSm::handleVrfToVniStatus(VrfName const& vrf) {
     MDL_TRACE(8, intfId(), " ", vrf);
     auto const& requests = vtiSm()->evpnCliVniConfig();
     VniOrNone const wanted = vtiStatus()->isUp() ? vtiStatus()->vrfToVniMap(vrf) : VniOrNone::none;
-    VniOrNone const old = requestedVni(*requests, vrf);
+    VniOrNone const old = vtiSm()->requestedVni(vrf);
     MDL_TRACE(9, "requested ", old, ", wanted ", wanted);
     if (!old.isNone() && old != wanted) withdrawRequest(old);
     if (!wanted.isNone()) requests->vniSviInfoIs(requestFor(vrf, wanted));
+}
+
+std::optional<VrfName> VtiConfigSm::vrfBoundTo(VniOrNone vni) const {
+    return vtiStatusReactor()->vrfsByVni.first(vni);
 }
 
 // VRFs on one VNI share one request, which passes to one that is still bound to it.

@@ -17,6 +17,8 @@ MDL_REGISTER(VtiSm, vtiSmFactory);
 void VtiSm::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);
+    // An input is watched from the start without a pass, so the index takes in what the table holds.
+    evpnCliVniConfigReactor()->index();
     vtiInitSmIs(this, vtiConfigDir(), vxlanConfigDir(), vxlanCounterConfigDir(), brConfig());
     handleDynVtepConfigEntry();
     if (vtepConfigDirSm().empty()) resetArpSmacTypes();
@@ -163,6 +165,10 @@ void VtiSm::MdlVxlanStatus::doPrepareToDie() {
     MDL_TRACE(8, notifier()->intfId());
     if (auto const status = sm().vtiStatusDir()->vtiStatus(notifier()->intfId()))
         status->controllerClientL3ModeIs(false);
+}
+
+VniOrNone VtiSm::requestedVni(L3::VrfName const& vrf) const {
+    return evpnCliVniConfigReactor()->vnisByVrf.first(vrf).value_or(VniOrNone::none);
 }
 
 void VtiSm::updateControllerClientL3Mode(IntfId vti) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/KeysByValue.h"
 #include "models/L2Rib.h"
 #include "models/Mlag.h"
 #include "models/Stp.h"
@@ -62,6 +63,18 @@ class VtiSm : public Mdl::StateMachine {
         void onControllerClientMode() override { handleControllerClientMode(); }
         void handleControllerClientMode();
     };
+    /// The VRFs' requests, which the VTIs share. The supervisor is made before the table's other
+    /// readers, so that the index is up to date by the time that they hear of a change.
+    struct MdlEvpnCliVniConfig : Mdl::Reactor<VniSviConfig, VtiSm> {
+        void onVniSviInfo(VniOrNone const& vni) override {
+            vnisByVrf.update(notifier()->vniSviInfo(), vni, &VniSviInfo::vrf);
+        }
+        void onVniSviInfomdlImmediate() override { index(); }
+        void onNotifier() override { index(); }
+        void index() { vnisByVrf.rebuild(notifier()->vniSviInfo(), &VniSviInfo::vrf); }
+
+        KeysByValue<VniOrNone, L3::VrfName> vnisByVrf;  // the requests' VNIs by the VRF that they name
+    };
 
     // clang-format off
     MDL_STATE_MACHINE(VtiSm,
@@ -83,7 +96,7 @@ class VtiSm : public Mdl::StateMachine {
         (watch, mlagStatus, MdlMlagStatus),
         (watch, mlagConfig, MdlMlagConfig),
         (watch, dynVlanToVniMap, MdlDynVlanToVniMap),
-        (hold, evpnCliVniConfig, VniSviConfig),
+        (watch, evpnCliVniConfig, MdlEvpnCliVniConfig),
         (hold, vxlanClientDir, Mdl::Dir),
         (hold, l2RibSourceDir, L2Rib::SourceDirEntry),
         (hold, vniToVlanMaps, VniToVlanMaps),
@@ -119,6 +132,9 @@ class VtiSm : public Mdl::StateMachine {
     /// Has the controller's configuration of each client VTI give the client's entry its wish for
     /// data-path learning, source by source as at a start, so that the last one stands.
     void followControllerLearningWish();
+
+    /// The VNI of the VRF's request in the shared table: the first, in key order, that names the VRF.
+    VniOrNone requestedVni(L3::VrfName const&) const;
 
     /// Deletes the statuses, the VNI-to-VLAN map and the trunk port of a VTI that is not served any more.
     void deleteOutputs(Wirekit::IntfId vti);

@@ -193,6 +193,34 @@ TEST_F(Vti, AsksForTheSviOfEachVrfWhileItIsUp) {
     EXPECT_THAT(vrfRequests(), ElementsAre("6000 red"));
 }
 
+// A VRF's request is the first in VNI order that names it, and one that it leaves passes to the first
+// VRF in name order that the first VTI that is up still binds to the VNI.
+TEST_F(Vti, SharesTheVrfRequestsWithAnotherVtiInKeyOrder) {
+    auto const first = addVti();
+    auto const second = addVti("Vxlan2");
+    start();
+    first->vrfToVniMapIs("blue", 5000);
+    first->vrfToVniMapIs("amber", 5000);
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 amber"));
+    first->vrfToVniMapIs("amber", 6000);
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 blue", "6000 amber"));
+
+    second->vrfToVniMapIs("amber", 7000);
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 blue", "6000 amber", "7000 amber"));
+    first->vrfToVniMapIs("amber", 8000);
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 blue", "7000 amber", "8000 amber"));
+
+    second->vrfToVniMapIs("aqua", 5000);
+    second->vrfToVniMapIs("azure", 5000);
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 azure", "7000 amber", "8000 amber"));
+    second->vrfToVniMapDel("azure");
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 blue", "7000 amber", "8000 amber"));
+
+    // The teardown of a VTI empties the table, and the other asks again for what it binds.
+    script("del interface/config/eth/vxlan/vtiConfig[Vxlan2]");
+    EXPECT_THAT(vrfRequests(), ElementsAre("5000 blue", "8000 amber"));
+}
+
 TEST_F(Vti, FollowsTheControllerOnlyWhileItIsAClient) {
     script("add vxlancontroller/version2/dynVtepConfig/junk Mlag::Status");
     addVti()->zephiDataPathLearningIs(true);
