@@ -30,6 +30,12 @@ public:
     /// The lowest key that holds the value, in the collection's own order.
     std::optional<Key> first(Value const& value) const { return keyOf(pairs_.lower_bound(value), value); }
 
+    /// The lowest key above `after` that holds the value. A walk with `first` and `next` goes on
+    /// after the key it stood on, as a walk over the collection does.
+    std::optional<Key> next(Value const& value, Key const& after) const {
+        return keyOf(pairs_.upper_bound(Pair(value, after)), value);
+    }
+
 private:
     using Pair = std::pair<Value, Key>;
     /// Pairs in the order of their values, then of their keys; a value alone finds the first of its pairs.

@@ -11,15 +11,17 @@ using Wirekit::IntfId;
 MDL_REGISTER(VtiStatusDirSm, vtiStatusDirSmFactory);
 MDL_REGISTER(VtiStatusSm, vtiStatusSmFactory);
 
-// Filling the reactor collection has given every VTI its machine already.
+// Filling the reactor collection has given every VTI its machine already. Those read the index only
+// once a VLAN's binding changes, so it takes in the map here, as it stands after their first passes.
 void VtiStatusDirSm::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);
+    vrfToIntfMapReactor()->index();
 }
 
 void VtiStatusDirSm::MdlVtiStatus::handleInitialized() {
     MDL_TRACE(8, " intfId ", intfId());
-    sm().vtiStatusSmIs(notifier(), intfId(), sm().vrfToIntfMap());
+    sm().vtiStatusSmIs(notifier(), intfId(), sm().vrfToIntfMap(), &sm());
 }
 
 // While two VTIs bound one VLAN, the one that went may have taken another's VRF entries with it.
@@ -33,7 +35,13 @@ void VtiStatusDirSm::MdlVtiStatus::doCleanup() {
 void VtiStatusSm::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);
+    vtiStatusReactor()->index();
     handleVrfToVniMap();
+}
+
+void VtiStatusSm::MdlVtiStatus::index() {
+    vrfsByVni.rebuild(notifier()->vrfToVniMap());
+    vlansByVni.rebuild(notifier()->vlanToVniMap(), &VniSourcePair::vni);
 }
 
 void VtiStatusSm::handleVrfToVniMap() {
@@ -51,8 +59,7 @@ void VtiStatusSm::handleVrfToVniMap(VrfName const& vrf) {
         vrfToIntfMap()->injectIntfDel(vrf);
         return;
     }
-    auto const carriesVni = [&](VniSourcePair const& binding) { return binding.vni == vni; };
-    if (auto const vlan = vtiStatus()->vlanToVniMap().findKey(carriesVni)) {
+    if (auto const vlan = vtiStatusReactor()->vlansByVni.first(vni)) {
         vrfToIntfMap()->injectIntfIs(vrf, vlanToIntf(*vlan));
         MDL_TRACE(8, " add/update vrfToVniMap ", vrf, " vni ", vni, " vlan ", *vlan);
     } else {
@@ -65,18 +72,18 @@ void VtiStatusSm::handleVlanToVniMap(VlanId vlan) {
     MDL_TRACE(8, " vlan ", vlan);
     // The VLAN's former VNI is no longer known, so its VRFs are found by what they were given.
     IntfId const svi = vlanToIntf(vlan);
-    auto const isSvi = [&](IntfId intf) { return intf == svi; };
-    while (auto const vrf = vrfToIntfMap()->injectIntf().findKey(isSvi)) {
+    auto const& given = vtiStatusDirSm()->vrfsByIntf();
+    for (auto vrf = given.first(svi); vrf; vrf = given.next(svi, *vrf)) {
         MDL_TRACE(8, " delete old vlan ", vlan, " intf ", svi);
         vrfToIntfMap()->injectIntfDel(*vrf);
     }
 
     VniOrNone const vni = vtiStatus()->vlanToVniMap(vlan).vni;
     if (vni.isNone()) return;
-    for (auto const& [vrf, vrfVni] : vtiStatus()->vrfToVniMap()) {
-        if (vrfVni != vni) continue;
+    auto const& bound = vtiStatusReactor()->vrfsByVni;
+    for (auto vrf = bound.first(vni); vrf; vrf = bound.next(vni, *vrf)) {
         MDL_TRACE(8, " add/change vlan ", vlan, " vni ", vni);
-        handleVrfToVniMap(vrf);
+        handleVrfToVniMap(*vrf);
     }
 }
 

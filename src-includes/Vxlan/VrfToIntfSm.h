@@ -2,24 +2,46 @@
 
 // The machines that keep the VRF interface map. Its entries outlive their VTI and the agent.
 
+#include "agent/KeysByValue.h"
 #include "models/Roux.h"
 #include "models/Vxlan.h"
 
 namespace Vxlan {
 
+class VtiStatusDirSm;
+
 /// Publishes, for each VRF that one VTI binds to a VNI, the VLAN interface that carries the VNI.
 class VtiStatusSm : public Mdl::StateMachine {
+    /// The indexes of the bindings are brought up to date before a handler hears of a change.
     struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, VtiStatusSm> {
-        void onVrfToVniMap(L3::VrfName const& vrf) override { sm().handleVrfToVniMap(vrf); }
-        void onVrfToVniMapmdlImmediate() override { sm().handleVrfToVniMap(); }
-        void onVlanToVniMap(Bridging::VlanId const& vlan) override { sm().handleVlanToVniMap(vlan); }
+        void onVrfToVniMap(L3::VrfName const& vrf) override {
+            vrfsByVni.update(notifier()->vrfToVniMap(), vrf);
+            sm().handleVrfToVniMap(vrf);
+        }
+        void onVrfToVniMapmdlImmediate() override {
+            vrfsByVni.rebuild(notifier()->vrfToVniMap());
+            sm().handleVrfToVniMap();
+        }
+        void onVlanToVniMap(Bridging::VlanId const& vlan) override {
+            vlansByVni.update(notifier()->vlanToVniMap(), vlan, &VniSourcePair::vni);
+            sm().handleVlanToVniMap(vlan);
+        }
+        void onVlanToVniMapmdlImmediate() override {
+            vlansByVni.rebuild(notifier()->vlanToVniMap(), &VniSourcePair::vni);
+        }
+        void onNotifier() override { index(); }
+        void index();
+
+        KeysByValue<L3::VrfName, VniOrNone> vrfsByVni;        // the bound VRFs by their VNI
+        KeysByValue<Bridging::VlanId, VniOrNone> vlansByVni;  // the bound VLANs by their VNI
     };
 
     // clang-format off
     MDL_STATE_MACHINE(VtiStatusSm,
         (watch, vtiStatus, MdlVtiStatus),
         (key, vtiIntfId, Wirekit::IntfId),
-        (hold, vrfToIntfMap, Roux::VrfToIntfMap))
+        (hold, vrfToIntfMap, Roux::VrfToIntfMap),
+        (owner, vtiStatusDirSm, VtiStatusDirSm))
     // clang-format on
 
     void handleInitialized() override;
@@ -42,16 +64,29 @@ class VtiStatusDirSm : public Mdl::StateMachine {
         void doCleanup();
     };
 
+    /// The map that the VTIs' machines share, whose index gives the VRFs of each interface.
+    struct MdlVrfToIntfMap : Mdl::Reactor<Roux::VrfToIntfMap, VtiStatusDirSm> {
+        void onInjectIntf(L3::VrfName const& vrf) override { vrfsByIntf.update(notifier()->injectIntf(), vrf); }
+        void onInjectIntfmdlImmediate() override { index(); }
+        void onNotifier() override { index(); }
+        void index() { vrfsByIntf.rebuild(notifier()->injectIntf()); }
+
+        KeysByValue<L3::VrfName, Wirekit::IntfId> vrfsByIntf;
+    };
+
     // clang-format off
     MDL_STATE_MACHINE(VtiStatusDirSm,
         (hold, vtiStatusDir, VtiStatusDir const),
-        (hold, vrfToIntfMap, Roux::VrfToIntfMap))
+        (watch, vrfToIntfMap, MdlVrfToIntfMap))
     // clang-format on
 
     MDL_CHILDREN(vtiStatusSm, Wirekit::IntfId, VtiStatusSm)
     MDL_REACTORS(vtiStatus, MdlVtiStatus, vtiStatusDir, VtiStatusDir::VtiStatusEntries)
 
     void handleInitialized() override;
+
+    /// The VRFs to which the map gives each interface.
+    KeysByValue<L3::VrfName, Wirekit::IntfId> const& vrfsByIntf() const { return vrfToIntfMapReactor()->vrfsByIntf; }
 };
 
 inline Wirekit::IntfId vlanToIntf(Bridging::VlanId vlan) {
