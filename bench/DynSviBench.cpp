@@ -15,7 +15,7 @@ double giveVrfsTheirSvis(int vrfs) {
     return seconds;
 }
 
-BENCHMARK_CAPTURE(measure, VrfsGetTheirSvis, giveVrfsTheirSvis, 1000)->Apply(selfTimed);
+BENCHMARK_CAPTURE(measureScaling, VrfsGetTheirSvis, giveVrfsTheirSvis, 1000)->Apply(selfTimed);
 
 }  // namespace
 }  // namespace Bench
