@@ -191,6 +191,14 @@ TEST_F(Vti, AsksForTheSviOfEachVrfWhileItIsUp) {
     config->vrfToVniMapDel("blue");
     config->enabledStateLocalIs(true);
     EXPECT_THAT(vrfRequests(), ElementsAre("6000 red"));
+
+    // After a restart the status that the VTI takes over holds its VRFs already.
+    config->vrfToVniMapIs("blue", 6000);
+    crash();
+    start();
+    EXPECT_THAT(vrfRequests(), ElementsAre("6000 red"));
+    vtiConfig()->vrfToVniMapDel("red");
+    EXPECT_THAT(vrfRequests(), ElementsAre("6000 blue"));
 }
 
 // A VRF's request is the first in VNI order that names it, and one that it leaves passes to the first
