@@ -16,10 +16,16 @@ public:
     /// Takes in the whole collection anew.
     template <class Entries, class Project = std::identity>
     void rebuild(Entries const& entries, Project const& project = {}) {
-        values_.clear();
-        pairs_.clear();
+        clear();
         for (auto const& [key, entry] : entries) set(key, std::invoke(project, entry));
     }
+
+    void clear() {
+        values_.clear();
+        pairs_.clear();
+    }
+
+    bool empty() const { return values_.empty(); }
 
     /// Takes in the key's entry, or its absence.
     template <class Entries, class Project = std::identity>

@@ -41,7 +41,21 @@ void VtiStatusSm::handleInitialized() {
 
 void VtiStatusSm::MdlVtiStatus::index() {
     vrfsByVni.rebuild(notifier()->vrfToVniMap());
-    vlansByVni.rebuild(notifier()->vlanToVniMap(), &VniSourcePair::vni);
+    indexVlans();
+}
+
+void VtiStatusSm::MdlVtiStatus::indexVrf(VrfName const& vrf) {
+    bool const hadVrfs = !vrfsByVni.empty();
+    vrfsByVni.update(notifier()->vrfToVniMap(), vrf);
+    if (hadVrfs == vrfsByVni.empty()) indexVlans();
+}
+
+void VtiStatusSm::MdlVtiStatus::indexVlans() {
+    if (vrfsByVni.empty()) {
+        vlansByVni.clear();
+    } else {
+        vlansByVni.rebuild(notifier()->vlanToVniMap(), &VniSourcePair::vni);
+    }
 }
 
 void VtiStatusSm::handleVrfToVniMap() {

@@ -12,28 +12,29 @@ class VtiStatusDirSm;
 
 /// Publishes, for each VRF that one VTI binds to a VNI, the VLAN interface that carries the VNI.
 class VtiStatusSm : public Mdl::StateMachine {
-    /// The indexes of the bindings are brought up to date before a handler hears of a change.
+    /// The indexes of the bindings are brought up to date before a handler hears of a change. Only a
+    /// bound VRF looks a VNI's VLAN up, so the VLANs are indexed only while the VTI binds one.
     struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, VtiStatusSm> {
         void onVrfToVniMap(L3::VrfName const& vrf) override {
-            vrfsByVni.update(notifier()->vrfToVniMap(), vrf);
+            indexVrf(vrf);
             sm().handleVrfToVniMap(vrf);
         }
         void onVrfToVniMapmdlImmediate() override {
-            vrfsByVni.rebuild(notifier()->vrfToVniMap());
+            index();
             sm().handleVrfToVniMap();
         }
         void onVlanToVniMap(Bridging::VlanId const& vlan) override {
-            vlansByVni.update(notifier()->vlanToVniMap(), vlan, &VniSourcePair::vni);
+            if (!vrfsByVni.empty()) vlansByVni.update(notifier()->vlanToVniMap(), vlan, &VniSourcePair::vni);
             sm().handleVlanToVniMap(vlan);
         }
-        void onVlanToVniMapmdlImmediate() override {
-            vlansByVni.rebuild(notifier()->vlanToVniMap(), &VniSourcePair::vni);
-        }
+        void onVlanToVniMapmdlImmediate() override { index(); }
         void onNotifier() override { index(); }
         void index();
+        void indexVrf(L3::VrfName const&);
+        void indexVlans();
 
         KeysByValue<L3::VrfName, VniOrNone> vrfsByVni;        // the bound VRFs by their VNI
-        KeysByValue<Bridging::VlanId, VniOrNone> vlansByVni;  // the bound VLANs by their VNI
+        KeysByValue<Bridging::VlanId, VniOrNone> vlansByVni;  // the bound VLANs by their VNI, while a VRF is bound
     };
 
     // clang-format off
