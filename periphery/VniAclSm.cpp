@@ -10,6 +10,14 @@ using Wirekit::IntfId;
 
 MDL_REGISTER(VniAclSm, vniAclSmFactory);
 
+namespace {
+
+bool binds(VtiStatus const& vti, VlanId vlan) {
+    return vti.vlanToVniMap().contains(vlan);
+}
+
+}  // namespace
+
 void VniAclSm::handleInitialized() {
     MDL_TRACE(8);
     initializedIs(true);
@@ -54,7 +62,7 @@ void VniAclSm::MdlVtiStatus::handleInitialized() {
 
 void VniAclSm::MdlVtiStatus::handleVlanToVniMap(VlanId vlan) {
     MDL_TRACE(8, ": VLAN ", vlan);
-    sm().updateSvi(vlan, notifier()->vlanToVniMap().contains(vlan) ? notifier() : sm().firstVtiBinding(vlan));
+    sm().updateSvi(vlan, binds(*notifier(), vlan) ? notifier() : sm().firstVtiBinding(vlan));
 }
 
 // The status has left the directory.
@@ -109,7 +117,7 @@ Mdl::Ptr<Acl::AclIntf> VniAclSm::aclIntf() const {
 
 Mdl::Ptr<VtiStatus const> VniAclSm::firstVtiBinding(VlanId vlan) const {
     for (auto const& [vti, status] : vtiStatusDir()->vtiStatus()) {
-        if (status->vlanToVniMap().contains(vlan)) return status;
+        if (binds(*status, vlan)) return status;
     }
     return nullptr;
 }
