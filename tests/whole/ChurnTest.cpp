@@ -1309,7 +1309,7 @@ private:
             if (changes.oneIn(2)) return apply(changes.lineFrom("set " + config + "/enabledStateLocal $flag"));
             return apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
         }
-        std::string const entity = entities[changes.random()() % entities.size()];
+        std::string const& entity = entities[changes.random()() % entities.size()];
         if (has(entity)) return apply("del " + entity);
         if (entity == config) return configureSecondVti(changes, name);
         apply("add " + entity);

@@ -85,10 +85,10 @@ TEST_F(WhatGoes, AVtiLeavesTheSwitchAsAFreshStartOnWhatRemains) {
                 "del @router/ipPort[10.4.0.1/24]", "# settle", vxlan0Goes});
     std::string const firstComes = concat(
         {vxlan0Comes, "set @vtis[Vxlan0]/controllerClientMode True", "# settle", "del @router/ipPort[10.4.0.1/24]"});
+    std::string const portAtItsAddress =
+        "set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'vni': 5006, 'vtep': '10.0.0.5'}";
     std::string const ownAddress =
-        concat({"add @ip[Loopback1]", "set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'",
-                "set @router/ipPort[10.6.0.1/24] {'ip': '10.6.0.1/24', 'vni': 5006, 'vtep': "
-                "'10.0.0.5'}",
+        concat({"add @ip[Loopback1]", "set @ip[Loopback1]/activeAddrWithMask '10.0.0.5/32'", portAtItsAddress,
                 vxlan2Comes, "set @vtis[Vxlan2]/srcIpIntf 'Loopback1'", "# settle", vxlan2Goes});
     std::string const bfdOnItsGrant =
         concat({"set @vti/vlanToVniMap[20] 5003", "set @vti/vlanToVniMap[1004] 5003", "# settle", vxlan0Comes,
