@@ -864,6 +864,13 @@ struct Claims {
     std::set<std::string> vlans, vnis, pairs;
     /// Of the status, the bindings of a source that is no dynamic one: a dynamic binding is on every VTI.
     std::set<std::string> ownVlans, ownVnis;
+
+    /// Adds the VLANs, VNIs and pairs of other claims, as those of either end.
+    void take(Claims const& others) {
+        vlans.insert(others.vlans.begin(), others.vlans.end());
+        vnis.insert(others.vnis.begin(), others.vnis.end());
+        pairs.insert(others.pairs.begin(), others.pairs.end());
+    }
 };
 
 Claims claimsOf(End const& end, std::string const& vti) {
@@ -919,13 +926,8 @@ bool leavesTheFirstAlone(End const& end, std::string const& second) {
 Lines ofTheFirstAlone(Lines differences, Ends const& ends, std::string const& second) {
     Claims first, other;
     for (End const* end : {&ends.minus, &ends.plus}) {
-        Claims const mine = claimsOf(*end, "Vxlan1"), its = claimsOf(*end, second);
-        first.vnis.insert(mine.vnis.begin(), mine.vnis.end());
-        first.vlans.insert(mine.vlans.begin(), mine.vlans.end());
-        first.pairs.insert(mine.pairs.begin(), mine.pairs.end());
-        other.vnis.insert(its.vnis.begin(), its.vnis.end());
-        other.vlans.insert(its.vlans.begin(), its.vlans.end());
-        other.pairs.insert(its.pairs.begin(), its.pairs.end());
+        first.take(claimsOf(*end, "Vxlan1"));
+        other.take(claimsOf(*end, second));
     }
     auto const onlyFirst = [](std::set<std::string> const& mine, std::set<std::string> const& its,
                               std::string const& one) { return mine.contains(one) && !its.contains(one); };
@@ -1139,6 +1141,13 @@ private:
         if (attempt(line)) history_ += line + '\n';
     }
 
+    /// The lines of `get` that set a value at or under the path.
+    Lines setLinesOf(std::string const& path) {
+        Lines lines = linesOf(get(path));
+        std::erase_if(lines, [](std::string const& line) { return !line.starts_with("set "); });
+        return lines;
+    }
+
     /// `byOthersOnly` leaves the grants to the allocator alone.
     void change(Changes& changes, bool byOthersOnly = false) {
         if (changes.oneIn(5)) return apply(changes.pick(inputs()));
@@ -1167,8 +1176,7 @@ private:
     /// VNI a VLAN, as they do when the pair fails over.
     void failOver(Changes& changes) {
         apply(changes.oneIn(2) ? "set mlag/status/mlagState 4" : "set mlag/status/mlagState 3");
-        Lines grants = linesOf(get("bridging/internalvlan/status"));
-        std::erase_if(grants, [](std::string const& line) { return !line.starts_with("set "); });
+        Lines const grants = setLinesOf("bridging/internalvlan/status");
         if (!grants.empty()) {
             std::string const& grant = changes.pick(grants);
             apply("del" + grant.substr(3, grant.rfind(' ') - 3));
@@ -1218,8 +1226,7 @@ private:
     void rebindSecondVti(Changes& changes, std::string const& name) {
         std::string const config = entitiesOf(name)[0];
         if (changes.oneIn(3)) {
-            Lines pairs = linesOf(get(withFullPaths("@sources/quarl/vtepConfig[") + name + "]/vlanToVniMap"));
-            std::erase_if(pairs, [](std::string const& line) { return !line.starts_with("set "); });
+            Lines const pairs = setLinesOf(withFullPaths("@sources/quarl/vtepConfig[") + name + "]/vlanToVniMap");
             if (!pairs.empty()) {
                 return apply("set " + config + "/vlanToVniMap[1002] " + valueOf(changes.pick(pairs)));
             }
