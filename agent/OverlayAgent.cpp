@@ -143,7 +143,8 @@ void OvAgent::createLocalEntities() {
 void OvAgent::createStateMachines(MdlRamtab::Mount& sharedMemory, Hubstore::EntityManager const& database) {
     logicalRouterSmIs(logicalRouterDir(), routeInputDir(), vtiStatusDir(), vxStatusDir(), fhrpDynAnygwConfig(),
                       fhrpDynAnygwConfigError(), dynIpConfigDir(), dynIpConfigErrDir(), dynVlanIntfErrDir(),
-                      dynVniConfigErr(), errorStatusToQuarl(), vniToVlanMaps(), lRTransitVniDir(), lRVniToLocalIpMap());
+                      dynVniConfigErr(), errorStatusToQuarl(), vniToVlanMaps(), lRTransitVniDir(), lRVniToLocalIpMap(),
+                      pendingVniMap(), internalVlanConfigDir(), internalVlanStatusDir());
 
     vxlanClientDirSmIs(vxlanClientDir(), vtiStatusDir());
 

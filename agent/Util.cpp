@@ -1,5 +1,7 @@
 #include "agent/Util.h"
 
+#include <cstdlib>
+
 MDL_TRACE_FACILITY("VxlanUtils");
 
 using Bridging::SwitchportMode;
@@ -71,6 +73,17 @@ bool isSviSource(Mdl::String8 const& source) {
     bool const isSvi = std::ranges::find(sviSources(), source) != sviSources().end();
     MDL_TRACE(8, source, " ", isSvi);
     return isSvi;
+}
+
+Bridging::InternalVlanKeySourcePair vlanRequest(Vxlan::Vni vni, Mdl::String8 const& source) {
+    return {vni.stringValue(), source};
+}
+
+std::optional<Vxlan::Vni> vniOf(Bridging::InternalVlanKeySourcePair const& request) {
+    constexpr int decimal = 10;
+    auto const number = std::strtoll(request.key.stringValue().c_str(), nullptr, decimal);
+    if (!Vxlan::Vni::allows(number)) return std::nullopt;
+    return Vxlan::Vni(number);
 }
 
 Mdl::Ptr<VxlanController::VniFdbStatusV2 const> fdbStatusFromDir(Mdl::Ptr<Mdl::Dir const> const& dir, Vxlan::Vni vni) {

@@ -31,6 +31,12 @@ std::array<Mdl::String8, 3> const& sviSources();
 /// Whether a binding from this source is one of the agent's own dynamic VLANs.
 bool isSviSource(Mdl::String8 const& source);
 
+/// Identifies the internal VLAN that a source asks for a VNI: the VNI in decimal, and the source.
+Bridging::InternalVlanKeySourcePair vlanRequest(Vxlan::Vni, Mdl::String8 const& source);
+
+/// The VNI that a request for an internal VLAN is for; nothing when its key is a number that no VNI has.
+std::optional<Vxlan::Vni> vniOf(Bridging::InternalVlanKeySourcePair const&);
+
 /// The controller's FDB status of a VNI; null when it has none.
 Mdl::Ptr<VxlanController::VniFdbStatusV2 const> fdbStatusFromDir(Mdl::Ptr<Mdl::Dir const> const&, Vxlan::Vni);
 

@@ -76,11 +76,8 @@ private:
     void delPendingStatus(Vni);
 
     // DynSviVtiSmGrants.cpp
-    static VlanRequest vlanRequest(Vni, Mdl::String8 const& source);
     /// The VNI's requests under each of the sources that can make one.
     static std::array<VlanRequest, 3> requestsOf(Vni);
-    /// Nothing when the key is a number that no VNI has.
-    static std::optional<Vni> vniOf(VlanRequest const&);
     /// Whether a VLAN is asked for, or a preferred VLAN marks an adopted binding.
     bool stands(VlanRequest const&) const;
     /// Whether a VTI carries the VNI on a VLAN that no dynamic source gave it, so that it needs none.

@@ -1,8 +1,6 @@
 // The exchange with the internal-VLAN allocator: our requests, its grants, and the entries of the
 // dynamic map that follow from them.
 
-#include <cstdlib>
-
 #include "Vxlan/Vxlan.h"
 #include "agent/Util.h"
 #include "dynsvi/DynSviVtiSm.h"
@@ -14,22 +12,10 @@ namespace Vxlan {
 using Bridging::VlanId;
 using Bridging::VlanIdOrNone;
 
-DynSviVtiSm::VlanRequest DynSviVtiSm::vlanRequest(Vni vni, Mdl::String8 const& source) {
-    return {vni.stringValue(), source};
-}
-
 std::array<DynSviVtiSm::VlanRequest, 3> DynSviVtiSm::requestsOf(Vni vni) {
     Bridging::InternalVlanKey const key = vni.stringValue();
     auto const& [bfd, lr, evpn] = sviSources();
     return {VlanRequest{key, bfd}, VlanRequest{key, lr}, VlanRequest{key, evpn}};
-}
-
-std::optional<Vni> DynSviVtiSm::vniOf(VlanRequest const& request) {
-    constexpr int decimal = 10;
-    auto const number = std::strtoll(request.key.stringValue().c_str(), nullptr, decimal);
-    if (Vni::allows(number)) return Vni(number);
-    MDL_TRACE(8, "key ", request.key, " is no VNI, skipped");
-    return std::nullopt;
 }
 
 // The first VTI's binding of the VLAN may be another VNI's, when a second VTI binds this one there.

@@ -44,6 +44,17 @@ class LogicalRouterSm : public Mdl::StateMachine {
         void onNotifier() override { sm().handleDynVlanIntfErrDir(); }
     };
 
+    /// A request that comes back, or a grant that comes, can change no binding and yet decide a port.
+    struct MdlPendingVniMap : Mdl::Reactor<PendingVniMap const, LogicalRouterSm> {
+        void onConfig(Vni const& vni) override { sm().handleAllocation(vni); }
+    };
+    struct MdlInternalVlanConfigDir : Mdl::Reactor<Bridging::InternalVlanConfigDir const, LogicalRouterSm> {
+        void onConfig(Bridging::InternalVlanKeySourcePair const& request) override { sm().handleInternalVlan(request); }
+    };
+    struct MdlInternalVlanStatusDir : Mdl::Reactor<Bridging::InternalVlanStatusDir const, LogicalRouterSm> {
+        void onStatus(Bridging::InternalVlanKeySourcePair const& request) override { sm().handleInternalVlan(request); }
+    };
+
     struct MdlVtiStatus : Mdl::Reactor<VtiStatus const, LogicalRouterSm> {
         void onControllerClientMode() override { handleControllerClientMode(); }
         void onOperStatus() override { handleOperStatus(); }
@@ -111,7 +122,10 @@ public:
         (hold, errorStatusToQuarl, ErrorStatusV2),
         (hold, vniToVlanMaps, VniToVlanMaps const),
         (hold, lRTransitVniDir, LRTransitVniDir const),
-        (hold, lRVniToLocalIpMap, LRVniToLocalIpMap const))
+        (hold, lRVniToLocalIpMap, LRVniToLocalIpMap const),
+        (watch, pendingVniMap, MdlPendingVniMap),
+        (watch, internalVlanConfigDir, MdlInternalVlanConfigDir),
+        (watch, internalVlanStatusDir, MdlInternalVlanStatusDir))
     // clang-format on
 
     // The served router's port errors by where they come from. Nobody else sees these entities.
@@ -134,6 +148,9 @@ public:
     bool isMyVtep(Wirekit::IpGenAddr const&) const;
     /// Whether this switch has the VNI for any reason other than the router's own ports.
     bool localPortExists(Vni) const;
+    /// Whether the binding stands on the grant that its source asks for, for a request that keeps the
+    /// binding its own when the router's joins it. The router's request does not take it over.
+    bool standsOnOwnGrant(Bridging::VlanId, VniSourcePair const& binding) const;
 
     /// Programs the MAC of the first local IP port, or zero. With `resetOnly`, only ever zero.
     void pickNextVirtualRouterMac(bool resetOnly);
@@ -174,6 +191,10 @@ private:
     // LogicalRouterSmVtis.cpp
     void handleVxlanStatus();
     void handleVxlanStatus(Wirekit::IntfId);
+    /// Whether some VTI binds the VNI on a VLAN whose binding `is` accepts.
+    bool hasBinding(Vni, Mdl::FunctionRef<bool(Bridging::VlanId, VniSourcePair const&)> is) const;
+    void handleAllocation(Vni);
+    void handleInternalVlan(Bridging::InternalVlanKeySourcePair const&);
 };
 
 }  // namespace Vxlan

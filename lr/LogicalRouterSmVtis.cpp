@@ -1,6 +1,7 @@
 // What the router needs to know of the VTIs, and its re-evaluation when that changes. The VNI maps
 // and lists change in the middle of the binding pass, and the router's ports follow right there.
 
+#include "Vxlan/Vxlan.h"
 #include "agent/Util.h"
 #include "lr/LogicalRouterSm.h"
 #include "platform/rapidlog/Rapidlog.h"
@@ -35,15 +36,22 @@ bool LogicalRouterSm::isMyVtep(IpGenAddr const& address) const {
     return false;
 }
 
-bool LogicalRouterSm::localPortExists(Vni vni) const {
-    MDL_TRACE(8, " VNI: ", vni);
-    RAPIDLOG("LogicalRouterSm::localPortExists() VNI: %s", vni);
+bool LogicalRouterSm::hasBinding(Vni vni, Mdl::FunctionRef<bool(Bridging::VlanId, VniSourcePair const&)> is) const {
     for (auto const& [vti, map] : vniToVlanMapSm()) {
         auto const status = vtiStatusDir()->vtiStatus(vti);
         if (!status || !map->carries(vni)) continue;
+        Bridging::VlanId const vlan(map->notifier()->vniToVlanMap(vni));
         // The status is in the database, where anybody may have deleted the binding.
-        VniSourcePair const binding = status->vlanToVniMap(Bridging::VlanId(map->notifier()->vniToVlanMap(vni)));
-        if (!binding || binding.source == lRSource()) continue;
+        if (VniSourcePair const binding = status->vlanToVniMap(vlan); !!binding && is(vlan, binding)) return true;
+    }
+    return false;
+}
+
+bool LogicalRouterSm::localPortExists(Vni vni) const {
+    MDL_TRACE(8, " VNI: ", vni);
+    RAPIDLOG("LogicalRouterSm::localPortExists() VNI: %s", vni);
+    if (hasBinding(vni,
+                   [this](Bridging::VlanId, VniSourcePair const& binding) { return binding.source != lRSource(); })) {
         MDL_TRACE(8, " found VNI: ", vni, " in vniToVlanMap");
         return true;
     }
@@ -53,6 +61,42 @@ bool LogicalRouterSm::localPortExists(Vni vni) const {
         return true;
     }
     return false;
+}
+
+// The router's request joins the one in force and either leads or gives way, and it can shed a
+// third request's share. A request that would still lead, or that has none beside it, keeps the
+// binding of the grant that it asks for; a grant of the router's on the same VLAN would take the
+// binding over. An MLAG secondary asks for no grant, and names its bindings after the lead.
+bool LogicalRouterSm::standsOnOwnGrant(Bridging::VlanId vlan, VniSourcePair const& binding) const {
+    if (binding.vni.isNone() || binding.source == lRSource() || !isSviSource(binding.source)) return false;
+    Vni const vni(binding.vni);
+    VniSviInfo const inForce = pendingVniMap()->config(vni);
+    if (!inForce || inForce.source() != binding.source) return false;
+    VniSviInfo const router{.table = lRSource(), .priority = VniSviInfo::VniPriority::lr, .vni = vni};
+    bool const keepsTheLead = !(router < inForce);
+    bool const isAlone = inForce.secondTable.empty() && inForce.outranked.empty();
+    auto const grantOf = [&](Mdl::String8 const& source) {
+        return internalVlanStatusDir()->status(vlanRequest(vni, source));
+    };
+    bool const asksForIt = internalVlanConfigDir()->config(vlanRequest(vni, binding.source));
+    return (keepsTheLead || isAlone) && asksForIt && grantOf(binding.source) == vlan && grantOf(lRSource()) != vlan;
+}
+
+// A source that asks for a VNI anew, or whose grant comes, may find a VTI carrying the VNI on that
+// grant already, and so may the router's grant that goes: no binding changes, and the ports on the
+// VNI are to be local all the same.
+void LogicalRouterSm::handleAllocation(Vni vni) {
+    auto const router = servedRouter();
+    if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
+    MDL_TRACE(8, " vni: ", vni);
+    auto const isOnOwnGrant = [this](Bridging::VlanId vlan, VniSourcePair const& binding) {
+        return standsOnOwnGrant(vlan, binding);
+    };
+    if (hasBinding(vni, isOnOwnGrant)) router->handleIpPortInRecord(vni);
+}
+
+void LogicalRouterSm::handleInternalVlan(Bridging::InternalVlanKeySourcePair const& request) {
+    if (auto const vni = vniOf(request)) handleAllocation(*vni);
 }
 
 Mdl::Ptr<VxlanStatus> LogicalRouterSm::getVxlanStatus() const {
@@ -124,16 +168,20 @@ void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {
 }
 
 // A binding that passes to another source leaves the VNI-to-VLAN map as it is, yet may decide whether
-// the ports on its VNI are local. A pass to another dynamic source is not followed: that binding stands
-// on the router's former grant, which the router's request would win back, without end; the port
-// follows once the VNI moves to that source's own VLAN.
+// the ports on its VNI are local. Another dynamic source's binding is followed only where it stands on
+// that source's own grant: elsewhere, as on the router's former grant or on one that its source no
+// longer asks for, the router's request would win the binding back, without end. The port follows
+// once the VNI moves to that source's own VLAN, or once a request or a grant makes the VLAN it stands
+// on its source's own.
 void LogicalRouterSm::MdlVtiStatus::handleBindingSource(Bridging::VlanId vlan) {
     auto const router = sm().servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
-    auto const [vni, source] = notifier()->vlanToVniMap(vlan);
+    VniSourcePair const binding = notifier()->vlanToVniMap(vlan);
+    auto const& [vni, source] = binding;
     // Passed to the router's own, the VNI has lost what made a port local; to the operator's or the
-    // controller's, it makes one local without a request.
-    bool const decidesLocality = source == sm().lRSource() || !isSviSource(source);
+    // controller's, or to a source on its own grant, it makes one local whatever the router asks.
+    bool const decidesLocality =
+        source == sm().lRSource() || !isSviSource(source) || sm().standsOnOwnGrant(vlan, binding);
     if (!decidesLocality) return;
     auto const map = sm().vniToVlanMaps()->vtiVniToVlanMap(notifier()->intfId());
     if (!vni.isNone() && map && map->vniToVlanMap(Vni(vni)) == vlan) router->handleIpPortInRecord(vni);

@@ -130,6 +130,41 @@ TEST_F(LocalPort, IsNotMadeLocalByTheBindingOfAGrantThatHasJustGone) {
     EXPECT_THAT(get("ip/input/dynIpConfig/lr"), Not(HasSubstr("ipIntfConfig")));
 }
 
+// A VRF's VNI whose own grant carries it makes the port local however the binding got there: the VRF
+// comes back to the VNI before the allocator takes the grant back, or the allocator gives the VRF
+// the VLAN of the router's grant. The router then loses the VNI to the VRF, and says so.
+TEST_F(LocalPort, IsLocalOnTheOwnGrantOfAVrfThatAsksForItsVni) {
+    struct Road {
+        char const* name;
+        std::vector<std::string> turns;
+    };
+    Road const roads[] = {
+        {"the VRF moves to another VNI and back before its grant goes",
+         {"set @router/createLocalIpPortsOnly True\n" + portOn("10.2.0.1/24", 5001) +
+              "\nset @vti/vrfToVniMap[blue] 5001",
+          grant(5001, "evpn", 1001), "set @vti/vrfToVniMap[blue] 5003", "set @vti/vrfToVniMap[blue] 5001"}},
+        {"the allocator moves the router's stale grant to the VRF",
+         {portOn("10.2.0.1/24", 5001), grant(5001, "lr", 1001), "set @router/createLocalIpPortsOnly True",
+          "set @vti/vrfToVniMap[blue] 5001", withdrawal(5001, "lr") + "\n" + grant(5001, "evpn", 1001)}},
+        {"the allocator grants the VRF the VLAN of the router's grant first, and takes that back after",
+         {portOn("10.2.0.1/24", 5001), grant(5001, "lr", 1001), "set @router/createLocalIpPortsOnly True",
+          "set @vti/vrfToVniMap[blue] 5001", grant(5001, "evpn", 1001), withdrawal(5001, "lr")}},
+    };
+    for (Road const& road : roads) {
+        SCOPED_TRACE(road.name);
+        reset();
+        startWith("", "", false);
+        for (std::string const& lines : road.turns) turn(lines);
+        run();
+        EXPECT_EQ(value("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap[1001]"),
+                  "{'vni': 5001, 'source': 'evpn'}");
+        EXPECT_TRUE(isLocal("10.2.0.1/24"));
+        EXPECT_EQ(value("routing/fhrp/input/dynAnygwConfig/quarl/virtualMac"), "'02:00:00:00:00:99'");
+        EXPECT_EQ(value("interface/status/vxlan/errorStatus/version2/quarl/lRError[r1]/ipPortError[10.2.0.1/24]"),
+                  "'VNI conflict with source evpn for VNI 5001'");
+    }
+}
+
 // The VTI that goes takes BFD with it for every VTI, and the one that remains takes it up again.
 TEST_F(LocalPort, KeepsBfdAndTheRoutersVlansWhenASecondVtiComesAndGoes) {
     startWith(bfdCapable, R"(
