@@ -7,9 +7,10 @@
 namespace Vxlan {
 
 /// Applies each VNI's IP access list to the SVI of the VLAN that is bound to the VNI, for as long
-/// as that SVI has an IP status. Where two VTIs bind one VLAN, the last to write its list decides;
-/// a VTI that stops binding a VLAN, or goes, leaves it the list of the first VTI that still binds
-/// it. The SVIs lose their lists when this machine goes.
+/// as that SVI has an IP status. Where two VTIs bind one VLAN, a change of one VTI's binding of the
+/// VLAN or of its VNI's list writes that VTI's list, so the VTI that changed last decides; a change of
+/// the SVI's IP status gives the SVI the list of the first VTI that binds the VLAN, and so does a VTI
+/// that stops binding the VLAN, or goes. The SVIs lose their lists when this machine goes.
 class VniAclSm : public Mdl::StateMachine {
     struct MdlIpStatus : Mdl::Reactor<Ip::Status const, VniAclSm> {
         void onIpIntfStatus(Wirekit::IntfId const& intf) override { sm().handleIpIntfStatus(intf); }
