@@ -85,10 +85,10 @@ void DynSviVtiSm::handleDynVlanToVniMap(VlanId vlan) {
 }
 
 DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest const& request) {
-    // This is the first VTI's use of the VLAN, which may be for another VNI than a second VTI's.
-    auto const [boundVni, boundBy] = utils()->hasVlan(vlan);
+    // The binding that carries the VNI there, whatever another VTI binds the VLAN to.
+    Mdl::String8 const boundBy = utils()->bindingOf(vni, vlan).source;
     bool const isDynamic = isSviSource(boundBy);
-    if (VlanIdOrNone const own = reverseDynVlanToVniMap(vni); !own.isNone() && (isDynamic || boundVni != vni)) {
+    if (VlanIdOrNone const own = reverseDynVlanToVniMap(vni); !own.isNone() && isDynamic) {
         // With another VLAN of its own, the VNI is about to move there.
         if (own == vlan) {
             MDL_TRACE(9, "found entry in dynVlanToVniMap");
@@ -99,7 +99,10 @@ DynSviVtiSm::Taken DynSviVtiSm::takeVtiVlan(Vni vni, VlanId vlan, VlanRequest co
 
     MDL_TRACE(9, "found vlanToVni mapping in VtiStatus: ", vlan, "<->", vni, " source ", boundBy);
     if (!isDynamic || mlagSecondary(mlagStatus()) || internalVlanConfigDir()->config(request)) {
-        settleRequests(vni, grantHolder(vni), true);
+        // The request gives way to another source's binding. One of its own, which a grant that has
+        // gone left behind, an earlier run's too, is to be granted again.
+        bool const givesWay = boundBy != request.source.stringValue();
+        settleRequests(vni, grantHolder(vni), givesWay);
         addPendingStatus(vni, vlan);
         return Taken::asItIs;
     }

@@ -18,12 +18,11 @@ std::array<DynSviVtiSm::VlanRequest, 3> DynSviVtiSm::requestsOf(Vni vni) {
     return {VlanRequest{key, bfd}, VlanRequest{key, lr}, VlanRequest{key, evpn}};
 }
 
-// The first VTI's binding of the VLAN may be another VNI's, when a second VTI binds this one there.
 bool DynSviVtiSm::hasFixedVlan(Vni vni) const {
     VlanIdOrNone const vlan = utils()->hasVni(vni);
     if (vlan.isNone()) return false;
-    VniSourcePair const binding = utils()->hasVlan(VlanId(vlan));
-    return binding.vni == vni && !isSviSource(binding.source);
+    VniSourcePair const binding = utils()->bindingOf(vni, VlanId(vlan));
+    return !!binding && !isSviSource(binding.source);
 }
 
 bool DynSviVtiSm::stands(VlanRequest const& request) const {
@@ -121,7 +120,7 @@ bool DynSviVtiSm::handleWithdrawal(VlanRequest const& request, Vni vni) {
     serve(vni);
     // The VTI still carries the VNI on the VLAN that it was granted, which nothing places it on now.
     bool const losesItsVlan =
-        !old.isNone() && utils()->hasVlan(VlanId(old)).vni == vni && reverseDynVlanToVniMap(vni) != old;
+        !old.isNone() && !!utils()->bindingOf(vni, VlanId(old)) && reverseDynVlanToVniMap(vni) != old;
     if (losesItsVlan) takenBackVlanIs(VlanId(old), vni);
     return isStale;
 }
@@ -141,7 +140,7 @@ void DynSviVtiSm::dropVoidMarks(Vni vni) {
     for (VlanRequest const& request : requestsOf(vni)) {
         VlanIdOrNone const marked = internalVlanConfigDir()->preferred(request);
         if (marked.isNone()) continue;
-        bool const isBound = utils()->hasVlan(VlanId(marked)).vni == vni;
+        bool const isBound = !!utils()->bindingOf(vni, VlanId(marked));
         bool const isMapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked)).vni == vni;
         if (isBound || isMapped) continue;
         MDL_TRACE(9, "dropping preferred vlan ", marked, " of ", request);

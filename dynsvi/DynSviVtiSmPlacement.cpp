@@ -119,9 +119,9 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
         if (VlanIdOrNone const marked = hasMarks ? internalVlanConfigDir()->preferred(request) : VlanIdOrNone();
             !marked.isNone()) {
             VniSourcePair const mapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked));
-            VniSourcePair const bound = utils()->hasVlan(VlanId(marked));
+            VniSourcePair const bound = utils()->bindingOf(vni, VlanId(marked));
             if (mapped.vni == vni) consider(adopted, {marked, mapped.source, {}}, false);
-            if (bound.vni == vni) consider(adopted, {marked, bound.source, {}}, false);
+            if (!!bound) consider(adopted, {marked, bound.source, {}}, false);
         }
     }
     return chosen;

@@ -30,6 +30,14 @@ VniSourcePair VtiSmUtils::hasVlan(VlanId vlan) const {
     return {};
 }
 
+VniSourcePair VtiSmUtils::bindingOf(Vni vni, VlanId vlan) const {
+    for (auto const& [vti, reactor] : vtiStatus()) {
+        VniSourcePair binding = reactor->notifier()->vlanToVniMap(vlan);
+        if (binding.vni == vni) return binding;
+    }
+    return {};
+}
+
 void VtiSmUtils::MdlVtiStatus::handleInitialized() {
     for (VlanId const vlan : notifier()->vlanToVniMap().keys()) handleVlanToVniMap(vlan);
 }

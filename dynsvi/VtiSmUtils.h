@@ -33,6 +33,9 @@ class VtiSmUtils : public Mdl::StateMachine {
     Bridging::VlanIdOrNone hasVni(Vni) const;
     /// The VLAN's binding on the first VTI that has one.
     VniSourcePair hasVlan(Bridging::VlanId) const;
+    /// The binding that carries the VNI on the VLAN, on the first VTI that has it; none when no VTI does.
+    /// Another VTI may bind the VLAN to another VNI.
+    VniSourcePair bindingOf(Vni, Bridging::VlanId) const;
 
 private:
     /// One VLAN per binding, oldest first, so that the end of one binding hides no other.

@@ -294,6 +294,52 @@ TEST_F(Allocation, AVtiThatComesAndGoesLeavesTheOthersBlacklistAndVrfInterfaces)
     EXPECT_EQ(value("vxlan/vrfToIntfMap/injectIntf[red]"), "'Vlan1006'");
 }
 
+// The grant of red's VLAN is taken back while the VTI still carries 5000 there. However a VTI that sorts
+// first bound that VLAN meanwhile, and whether the agent stopped before it heard of it, the VNI asks
+// for a VLAN again, as a fresh start does, rather than keeping the old one with a mark alone.
+TEST_F(Allocation, AVniWhoseGrantIsTakenBackAsksAgainWhoeverElseBoundItsVlan) {
+    struct Road {
+        char const* name;
+        std::function<void()> play;
+    };
+    Road const roads[] = {
+        {"a VTI that sorts first binds the VLAN, and goes in the turn in which the grant goes",
+         [this] {
+             addVti("Vxlan0")->vlanToVniMapIs(1006, 10010);
+             run();
+             grants()->statusDel({"5000", "evpn"});
+             script("del interface/config/eth/vxlan/vtiConfig[Vxlan0]");
+         }},
+        {"its controller binds the VLAN, and it goes in the turn in which the grant goes",
+         [this] {
+             addSwitchport("Ethernet1", Bridging::SwitchportMode::trunk);
+             addVti("Vxlan0")->controllerClientModeIs(true);
+             script(R"(add vxlancontroller/version2/dynVtepConfig/quarl VxlanController::VtepConfigDirV2
+                 add vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan0]
+                 set vxlancontroller/version2/dynVtepConfig/quarl/vtepConfig[Vxlan0]/vlanToVniMap[{'port': 'Ethernet1', 'vlan': 1006}] 10010)");
+             run();
+             grants()->statusDel({"5000", "evpn"});
+             script("del interface/config/eth/vxlan/vtiConfig[Vxlan0]");
+         }},
+        {"the agent stops before it hears that the grant went",
+         [this] {
+             crash();
+             grants()->statusDel({"5000", "evpn"});
+             start();
+         }},
+    };
+    for (Road const& road : roads) {
+        SCOPED_TRACE(road.name);
+        SetUp();
+        road.play();
+        run();
+        EXPECT_THAT(requests(), ElementsAre("5000 evpn"));
+        settle();
+        EXPECT_THAT(bindings(), ElementsAre("1006 5000 evpn"));
+        EXPECT_THAT(grants()->status(), ElementsAre(Pair(Bridging::InternalVlanKeySourcePair{"5000", "evpn"}, 1006)));
+    }
+}
+
 using SviRestart = Allocation;
 
 TEST_F(SviRestart, WantedInterfacesStayOnTheirVlansAndStaleOnesGo) {
