@@ -137,6 +137,20 @@ std::set<std::string> bfdVnis(End const& end) {
     return valuesOf(end, "set vxlancontroller/version2/dynVtepConfig/", std::regex(R"(/bfdVni (\d+)$)"));
 }
 
+/// Whether the MLAG peer gives the VNI's VLAN to another VNI too.
+bool sharesItsPeerVlan(End const& end, std::string const& vni) {
+    std::map<std::string, int> vnisOn;
+    std::string vlanOfVni;
+    static std::regex const peer(R"(set mlag/vxlan/status/vniToDynVlanMap\[(\d+)\] (\d+))");
+    for (std::string const& l : end.lines()) {
+        if (std::smatch m; std::regex_match(l, m, peer)) {
+            ++vnisOn[m.str(2)];
+            if (m.str(1) == vni) vlanOfVni = m.str(2);
+        }
+    }
+    return !vlanOfVni.empty() && vnisOn[vlanOfVni] > 1;
+}
+
 /// Whether a source asks for the VNI, as the inputs say.
 bool asks(End const& end, std::string const& source, std::string const& vni) {
     if (source == "evpn") return ribAsks(end, vni) || vrfsOn(end, vni) > 0;
@@ -498,17 +512,17 @@ Kept const keptByAFreshStart[] = {
     {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfEither(ends, line.str(0));
-         if (vni.empty()) return false;
-         std::map<std::string, int> vnisOn;
-         std::string vlanOfVni;
-         static std::regex const peer(R"(set mlag/vxlan/status/vniToDynVlanMap\[(\d+)\] (\d+))");
-         for (std::string const& l : ends.plus.lines()) {
-             if (std::smatch m; std::regex_match(l, m, peer)) {
-                 ++vnisOn[m.str(2)];
-                 if (m.str(1) == vni) vlanOfVni = m.str(2);
-             }
-         }
-         return !vlanOfVni.empty() && vnisOn[vlanOfVni] > 1;
+         return !vni.empty() && sharesItsPeerVlan(ends.plus, vni);
+     }},
+    {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it, and a VTEP status record "
+     "advertises its BFD VNI only where that VNI has the VLAN",
+     std::regex(R"([-+] set vxlan/version2/vtepStatusDir/vtepStatusV2\[\w+\]/bfdVni (\d+))"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::set<std::string> const bfd = bfdVnis(ends.plus);
+         if (bfd.size() != 1 || bfdVnis(ends.minus) != bfd) return false;
+         std::string const& vni = *bfd.begin();
+         bool const isThatOrNone = line.str(1) == vni || line.str(1) == Mdl::concat(Vxlan::VniOrNone::none);
+         return isThatOrNone && sharesItsPeerVlan(ends.plus, vni);
      }},
     {"of several entries of controller sources, the one notified last decides which runs BFD, on its BFD VNI",
      std::regex(placementLines),
