@@ -92,6 +92,9 @@ void VtepConfigDirBfdSm::MdlVtepConfig::handleInitialized() {
         MDL_TRACE(8, "port ", port(), " is one of several vtep configs, not inited");
         return;
     }
+    for (auto const& [other, reactor] : sm().vtepConfig()) {
+        if (reactor.get() != this && reactor->initialized()) reactor->giveWay();
+    }
     initializedIs(true);
 
     auto const& appConfig = sm().bfdTunnelAppConfig();
@@ -103,13 +106,24 @@ void VtepConfigDirBfdSm::MdlVtepConfig::handleInitialized() {
 }
 
 // A lone configuration is served, whatever it names. Among several, one is served only if it names a
-// VTI that is there and no other is served already: the one served first keeps its place, even when
-// it names no VTI.
+// VTI that is there and no other that does is served already: of those the one served first keeps its
+// place. One that names no VTI, served while it was alone, gives way, as a start on both would have it.
 bool VtepConfigDirBfdSm::MdlVtepConfig::mayBeServed() const {
     if (sm().vtepConfigDir()->vtepConfig().size() == 1) return true;
+    auto const isServedForAVti = [](auto const& reactor) { return reactor->initialized() && reactor->namesAVti(); };
+    return namesAVti() && !sm().vtepConfig().findKey(isServedForAVti);
+}
+
+bool VtepConfigDirBfdSm::MdlVtepConfig::namesAVti() const {
     auto const vti = IntfId::parse(port());
-    return vti && sm().vtiStatusDir()->vtiStatus(*vti) &&
-           !sm().vtepConfig().findKey([](auto const& reactor) { return reactor->initialized(); });
+    return vti && sm().vtiStatusDir()->vtiStatus(*vti);
+}
+
+// It waits again, as one that was never served, until it is alone.
+void VtepConfigDirBfdSm::MdlVtepConfig::giveWay() {
+    MDL_TRACE(8, "port ", port(), " gives way to another vtep config");
+    cleanup();
+    initializedIs(false);
 }
 
 void VtepConfigDirBfdSm::MdlVtepConfig::cleanup() {

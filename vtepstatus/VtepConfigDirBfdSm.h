@@ -56,6 +56,8 @@ public:
         void handleMlagBfdPeerStatus(Wirekit::IpAddr);
 
         bool mayBeServed() const;
+        bool namesAVti() const;
+        void giveWay();
         /// The VTI if it is ready for BFD, else the empty id.
         Wirekit::IntfId readyVti() const;
         /// Sets `intfId` and the BFD VNI request, which the empty id withdraws.

@@ -301,10 +301,12 @@ TEST_F(VtepBfd, FurtherConfigurationsWaitTheirTurn) {
     EXPECT_THAT(events, IsEmpty());
     expectRunning();
 
+    // Alone, the one that names no VTI is served, and runs nothing; it gives way to the VTI's again.
     source()->vtepConfigDel("Vxlan1");
+    expectWithdrawn();
     controllerConfig()->bfdVniIs(bfdVni);
     want(remoteA);
-    expectWithdrawn();
+    expectRunning();
     source()->vtepConfigDel("Bogus");
     expectRunning();
 }
