@@ -349,6 +349,17 @@ bool mergeNamesTheRouter(Vxlan::VniSviInfo const& merged) {
     return merged.table == "lr" || merged.secondTable == "lr" || merged.outranked == "lr";
 }
 
+/// Whether a router's port conflicts with a source's request for the VNI: the port is local on that VNI,
+/// and the merged request in force for it is that source's and leaves the router out.
+bool conflictStands(End const& end, std::string const& router, std::string const& ip, std::string const& source,
+                    std::string const& vni) {
+    std::string const port = Mdl::concat("set vxlancontroller/version2/logicalRouter/", router, "/ipPort[", ip, "] ");
+    auto const merged = mergedRequest(end, vni);
+    return end.isLocalPort(router, ip) &&
+           valueAt(end, port).find(Mdl::concat("'vni': ", vni, ",")) != std::string::npos && merged &&
+           merged->source() == source && !mergeNamesTheRouter(*merged);
+}
+
 /// What the VTEP status record of a name shows before anything fills it.
 std::regex const emptyVtepRecordLine(
     R"(- (?:add vxlan/version2/vtepStatusDir/vtepStatusV2\[([^\]]+)\]|)"
@@ -780,12 +791,13 @@ Kept const keptByAFreshStart[] = {
     {"while an interface's error stands for a router's port, a conflict of the port's VNI that is withdrawn "
      "since leaves its text in the controller's record",
      std::regex(R"(- set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipPortError\[([^\]]+)\] )"
-                R"('VNI conflict with source \w+ for VNI \d+')"),
+                R"('VNI conflict with source (\w+) for VNI (\d+)')"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const port =
              Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
          return ends.both([&](End const& end) { return end.has(port); }) &&
-                ends.minus.has(Mdl::concat(interfacePortErrorLine, line.str(1), " ", line.str(2)));
+                ends.minus.has(Mdl::concat(interfacePortErrorLine, line.str(1), " ", line.str(2))) &&
+                !conflictStands(ends.minus, line.str(1), line.str(2), line.str(3), line.str(4));
      }},
     {"of the controller's routers the one that came first is served: the routers' creation errors, the served "
      "one's port and MAC errors, and the router mode of the VTI, which holds while its status has a router's table",
@@ -1544,6 +1556,49 @@ TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
          }) {
         SCOPED_TRACE(history);
         replay(history);
+    }
+}
+
+// The text of a VNI conflict that an interface's error keeps in the controller's record is accepted only
+// once that conflict is withdrawn in the agent that lived through the changes.
+TEST(AFreshStartOfTheChurn, AcceptsTheTextOfARoutersVniConflictOnlyOnceTheConflictIsWithdrawn) {
+    std::string const error =
+        "set interface/status/vxlan/errorStatus/version2/quarl/lRError[r1]/ipPortError[10.1.0.1/24] "
+        "'VNI conflict with source evpn for VNI 5001'";
+    auto const portOn = [](char const* vni) {
+        return Mdl::concat("set vxlancontroller/version2/logicalRouter/r1/ipPort[10.1.0.1/24] {'ip': '10.1.0.1/24', ",
+                           "'mac': '02:00:00:00:00:99', 'vni': ", vni, ", 'vtep': '10.0.0.1'}\n");
+    };
+    auto const entry = [](char const* vni, char const* local) {
+        return Mdl::concat("set vxlan/status/vxlanStatus[Vxlan1]/zephiIpPortTable[r1]/ipPortEntry[10.1.0.1/24] ",
+                           "{'ip': '10.1.0.1/24', 'vni': ", vni, ", 'forLocalConfig': ", local, "}\n");
+    };
+    auto const mergedOf = [](char const* table) {
+        Vxlan::VniSviInfo request;
+        request.table = table;
+        request.vni = 5001;
+        request.hasSvi = true;
+        request.vrf = "red";
+        return Mdl::concat(mergedRequestLine, Mdl::valueToStrep(request), "\n");
+    };
+    struct Case {
+        char const* what;
+        std::string lived;
+        bool accepted;
+    };
+    for (Case const& c : {
+             Case{"the conflict stands", portOn("5001") + entry("5001", "True") + mergedOf("evpnrib"), false},
+             Case{"the source asks for the VNI no more", portOn("5001") + entry("5001", "True"), true},
+             Case{"the router's request leads", portOn("5001") + entry("5001", "True") + mergedOf("lr"), true},
+             Case{"the port is on another VNI", portOn("5002") + entry("5002", "True") + mergedOf("evpnrib"), true},
+             Case{"the port is not local", portOn("5001") + entry("5001", "False") + mergedOf("evpnrib"), true},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::string const interfaceError = Mdl::concat(interfacePortErrorLine, "r1 10.1.0.1/24\n");
+        std::string const lived = c.lived + interfaceError + error + "\n";
+        std::string const fresh = c.lived + interfaceError;
+        Ends const ends{End(lived), End(fresh)};
+        EXPECT_EQ(faultsOfAFreshStart({"- " + error}, ends).empty(), c.accepted);
     }
 }
 
