@@ -221,6 +221,8 @@ void FullSwitchTest::playHistory(std::string const& history, std::function<void(
     for (std::string line; std::getline(in >> std::ws, line);) {
         if (line == "# settle") {
             settle();
+        } else if (line == "# run") {
+            run();
         } else if (line == "# crash") {
             crash();
         } else if (line == "# start") {

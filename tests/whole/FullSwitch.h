@@ -30,7 +30,7 @@ protected:
     /// A new agent that has settled on `inputs`.
     void bringUp();
     /// Plays a history as the churn prints it: lines of the host's language, which `apply` carries out,
-    /// and "# settle", "# crash", "# start" and "# all inputs of the full switch again".
+    /// and "# settle", "# run", "# crash", "# start" and "# all inputs of the full switch again".
     void playHistory(std::string const& history, std::function<void(std::string const&)> const& apply);
 
     /// The lines that only `before` has, marked "-", and those that only `after` has, marked "+".
