@@ -998,10 +998,12 @@ protected:
         if (HasFailure()) std::cout << "The last episode, from the full switch on:\n" << history_;
     }
 
-    // Without this, the switch would soon be down and stay so.
+    // Without this, the switch would soon be down and stay so. The claims that the episode began with come
+    // back too, so that a change late in the episode still meets them.
     void repair() {
         history_ += "# all inputs of the full switch again\n";
         for (std::string const& line : inputs()) attempt(line);
+        for (std::string const& line : claims_) apply(line);
     }
 
     /// Plays an episode's history again, as the churn printed it, from the full switch on, and
@@ -1018,18 +1020,16 @@ private:
     void runEpisode(Changes changes, Others others, bool mayAddVtis) {
         bringUp();
         history_.clear();
+        claims_.clear();
         bool const isLate = others == Others::allocateLate;
-        if (isLate) {
-            for (std::string const& line : sharedClaims) {
-                if (changes.oneIn(2)) apply(withFullPaths(line));
-            }
-        }
+        auto const claim = [&](std::string const& line) {
+            if (!changes.oneIn(2)) return;
+            claims_.push_back(withFullPaths(line));
+            apply(claims_.back());
+        };
+        if (isLate) std::ranges::for_each(sharedClaims, claim);
         if (!mayAddVtis) {
-            for (Lines const* claims : {&ridingClaims, &routingClaims}) {
-                for (std::string const& line : *claims) {
-                    if (changes.oneIn(2)) apply(withFullPaths(line));
-                }
-            }
+            for (Lines const* claims : {&ridingClaims, &routingClaims}) std::ranges::for_each(*claims, claim);
         }
         for (unsigned step = 0; step < stepsPerEpisode && !HasFailure(); ++step) {
             if (changes.oneIn(150)) {
@@ -1038,6 +1038,8 @@ private:
                 if (mayAddVtis) toggleSecondVti(changes);
             } else if (changes.oneIn(60)) {
                 failOver(changes);
+            } else if (changes.oneIn(40)) {
+                moveVrfAndBack(changes);
             } else if (changes.oneIn(40)) {
                 repair();
             } else if (others == Others::meddle && changes.oneIn(10)) {
@@ -1185,6 +1187,8 @@ private:
     }
 
     void restart(Changes& changes, bool mayAddVtis) {
+        // The allocator may take a grant back just before, and no turn of the agent hears of it.
+        if (changes.oneIn(3)) takeBackAGrant(changes);
         if (changes.oneIn(3)) apply("stop");
         history_ += "# crash\n";
         crash();
@@ -1202,12 +1206,41 @@ private:
     /// VNI a VLAN, as they do when the pair fails over.
     void failOver(Changes& changes) {
         apply(changes.oneIn(2) ? "set mlag/status/mlagState 4" : "set mlag/status/mlagState 3");
-        Lines const grants = setLinesOf("bridging/internalvlan/status");
-        if (!grants.empty()) {
-            std::string const& grant = changes.pick(grants);
-            apply("del" + grant.substr(3, grant.rfind(' ') - 3));
-        }
+        takeBackAGrant(changes);
         apply(changes.lineFrom("set mlag/vxlan/status/vniToDynVlanMap[$vni] $granted"));
+    }
+
+    /// The allocator takes back one of its grants, of any VLAN or of one of `vlans`, whether or not it is
+    /// still asked for.
+    void takeBackAGrant(Changes& changes, std::set<std::string> const& vlans = {}) {
+        Lines grants = setLinesOf("bridging/internalvlan/status");
+        if (!vlans.empty()) {
+            std::erase_if(grants, [&](std::string const& grant) { return !vlans.contains(valueOf(grant)); });
+        }
+        if (grants.empty()) return;
+        std::string const& grant = changes.pick(grants);
+        apply("del" + grant.substr(3, grant.rfind(' ') - 3));
+    }
+
+    /// A VRF moves to another VNI, or to none, or goes while another VRF asks for its VNI; and after a turn
+    /// or two, before the allocator has answered, it comes back to its VNI.
+    void moveVrfAndBack(Changes& changes) {
+        Lines const vrfs = setLinesOf(withFullPaths("@vti/vrfToVniMap"));
+        if (vrfs.empty()) return change(changes);
+        std::string const& vrf = changes.pick(vrfs);
+        std::string const path = vrf.substr(4, vrf.rfind(' ') - 4);
+        std::string const vni = valueOf(vrf);
+        if (changes.oneIn(2)) {
+            apply(changes.lineFrom("set " + path + " $orNoVni"));
+        } else {
+            apply(changes.lineFrom(withFullPaths("set @vti/vrfToVniMap['$vrf'] ")) + vni);
+            apply("del " + path);
+        }
+        for (bool more = true; more; more = changes.oneIn(2)) {
+            history_ += "# run\n";
+            run();
+        }
+        apply("set " + path + " " + vni);
     }
 
     /// The entities of a VTI: its configuration, its flooding and learning, and its counters.
@@ -1230,9 +1263,11 @@ private:
             return;
         }
         if (changes.oneIn(2)) {
+            auto const vlans = ownVlansOf(name);
             for (std::string const& entity : entities) {
                 if (has(entity)) apply("del " + entity);
             }
+            if (changes.oneIn(2)) takeBackAGrant(changes, vlans);
             return;
         }
         std::string const& config = entities[0];
@@ -1242,15 +1277,22 @@ private:
             return apply(changes.oneIn(2) ? "set " + config + "/srcIpIntf 'Loopback0'" : sourcedFromItsOwn(config));
         }
         std::string const& entity = entities[changes.random()() % entities.size()];
-        if (has(entity)) return apply("del " + entity);
+        if (has(entity)) {
+            auto const vlans = ownVlansOf(name);
+            apply("del " + entity);
+            if (entity == config && changes.oneIn(2)) takeBackAGrant(changes, vlans);
+            return;
+        }
         if (entity == config) return configureSecondVti(changes, name);
         apply("add " + entity);
     }
 
     /// It binds the first VTI's VLAN to a VNI of its own, or takes that binding back; or it binds on a VLAN
-    /// of its own the VNI of a pair that the controller configures for it, which displaces that pair.
+    /// of its own the VNI of a pair that the controller configures for it, which displaces that pair; or it
+    /// takes one of the first VTI's dynamic VLANs.
     void rebindSecondVti(Changes& changes, std::string const& name) {
         std::string const config = entitiesOf(name)[0];
+        if (changes.oneIn(3)) return takeADynamicVlanOfTheFirst(changes, name);
         if (changes.oneIn(3)) {
             Lines const pairs = setLinesOf(withFullPaths("@sources/quarl/vtepConfig[") + name + "]/vlanToVniMap");
             if (!pairs.empty()) {
@@ -1260,8 +1302,9 @@ private:
         apply(changes.oneIn(2) ? "set " + config + "/vlanToVniMap[10] 10030" : "del " + config + "/vlanToVniMap[10]");
     }
 
-    /// Its configuration goes, and each of its other entities, or not. At times it takes back its
-    /// binding of the first VTI's VLAN before.
+    /// Its configuration goes, and each of its other entities, or not; at times the allocator takes back
+    /// in the same turn the grant of a VLAN that it bound. At times it takes back its binding of the first
+    /// VTI's VLAN before, or takes one of the first's dynamic VLANs a turn before.
     void takeAwaySecondVti(Changes& changes, std::string const& name) {
         auto const entities = entitiesOf(name);
         if (get(entities[0]).empty()) return;
@@ -1270,10 +1313,38 @@ private:
             history_ += "# settle\n";
             settle();
         }
+        if (changes.oneIn(3)) {
+            takeADynamicVlanOfTheFirst(changes, name);
+            history_ += "# run\n";
+            run();
+        }
+        auto const vlans = ownVlansOf(name);
         apply("del " + entities[0]);
         for (std::string const& entity : {entities[1], entities[2]}) {
             if (!changes.oneIn(3)) apply("del " + entity);
         }
+        if (changes.oneIn(2)) takeBackAGrant(changes, vlans);
+    }
+
+    /// The VLANs that a VTI binds of its own, statically or through the controller.
+    std::set<std::string> ownVlansOf(std::string const& name) { return claimsOf(End(get()), name).ownVlans; }
+
+    /// It binds one of the first VTI's dynamic VLANs to a VNI, statically or through the controller.
+    void takeADynamicVlanOfTheFirst(Changes& changes, std::string const& name) {
+        static std::regex const dynamic(R"(set \S+/vlanToVniMap\[(\d+)\] \{'vni': \d+, 'source': '(?:bfd|lr|evpn)'\})");
+        std::vector<std::string> vlans;
+        for (std::string const& line : setLinesOf("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap")) {
+            if (std::smatch m; std::regex_match(line, m, dynamic)) vlans.push_back(m.str(1));
+        }
+        if (vlans.empty()) return;
+        std::string const& vlan = changes.pick(vlans);
+        if (changes.oneIn(2)) {
+            return apply(changes.lineFrom(Mdl::concat("set ", entitiesOf(name)[0], "/vlanToVniMap[", vlan, "] $vni")));
+        }
+        std::string const controller = withFullPaths("@sources/quarl/vtepConfig[") + name + "]";
+        if (get(controller).empty()) apply("add " + controller);
+        apply(changes.lineFrom(
+            Mdl::concat("set ", controller, "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': ", vlan, "}] $vni")));
     }
 
     void addSecondVti(Changes& changes, std::string const& name) {
@@ -1293,7 +1364,8 @@ private:
         return "set " + config + "/srcIpIntf 'Loopback1'";
     }
 
-    // It may have no source yet. Its bindings overlap the first VTI's or are of VLANs and VNIs of its own,
+    // It may have no source yet. Its bindings overlap the first VTI's, at times on one of the first's dynamic
+    // VLANs, or are of VLANs and VNIs of its own,
     // at times one VNI on two of its VLANs; a router port may be at its own address, and the controller may
     // configure it, with a BFD VNI of its own.
     void configureSecondVti(Changes& changes, std::string const& name) {
@@ -1313,6 +1385,7 @@ private:
             apply(line);
             if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$vlan] ") + valueOf(line));
             if (changes.oneIn(3)) apply(changes.lineFrom("set " + config + "/vlanToVniMap[$granted] $vni"));
+            if (changes.oneIn(3)) takeADynamicVlanOfTheFirst(changes, name);
         }
         if (changes.oneIn(2)) {
             apply(
@@ -1439,6 +1512,8 @@ private:
     }
 
     std::string history_;
+    /// The lines with which the episode began, besides the full switch.
+    Lines claims_;
 };
 
 TEST_F(Churn, LeavesTheOutputsInAgreement) {
