@@ -23,13 +23,21 @@ class LRStatusV2Sm : public Mdl::StateMachine {
         void onIpPort(Address const& ip) override {
             sm().handleIpPort(ip);
             sm().handleStaleRoutes();
+            sm().mergeErrors(PortKind::ip, ip);
         }
         void onIpPortmdlImmediate() override {
             sm().handleIpPort();
             sm().handleRoute();
+            sm().handlePortError();
         }
-        void onIpUplinkPort(Address const& ip) override { sm().handleIpUplinkPort(ip); }
-        void onIpUplinkPortmdlImmediate() override { sm().handleIpUplinkPort(); }
+        void onIpUplinkPort(Address const& ip) override {
+            sm().handleIpUplinkPort(ip);
+            sm().mergeErrors(PortKind::uplink, ip);
+        }
+        void onIpUplinkPortmdlImmediate() override {
+            sm().handleIpUplinkPort();
+            sm().handleUplinkPortError();
+        }
         void onRoute(Wirekit::IpGenPrefix const& prefix) override { sm().handleRoute(prefix); }
         void onRoutemdlImmediate() override { sm().handleRoute(); }
         void onCreateLocalIpPortsOnly() override {
@@ -167,6 +175,8 @@ private:
         mergeError(PortKind::uplink, *source, ip);
     }
     void mergeErrors(PortKind);
+    void mergeErrors(PortKind, Address const&);
+    bool hasPort(PortKind, Address const&) const;
     void mergeError(PortKind, LRErrorV2& source, Address const&);
     Mdl::String8 errorOfSources(PortKind, Address const&) const;
     void reportUplinkRefusal(Address const&, Mdl::String8 const& reason);

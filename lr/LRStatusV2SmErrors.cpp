@@ -15,12 +15,23 @@ void LRStatusV2Sm::mergeErrors(PortKind kind) {
     }
 }
 
+// A port that comes shows what a sweep would leave it, and one that goes takes its error along.
+void LRStatusV2Sm::mergeErrors(PortKind kind, Address const& ip) {
+    for (auto const& source : {lRErrorFromIp(), lRErrorFromVlan(), lRErrorFromVni()}) mergeError(kind, *source, ip);
+}
+
+// An interface's error outlives its configuration, which may have been another router's port or an
+// earlier run's. The controller reads it only on a port that it has given the router.
+bool LRStatusV2Sm::hasPort(PortKind kind, Address const& ip) const {
+    return kind == PortKind::uplink ? !!lRStatus()->ipUplinkPort(ip) : !!lRStatus()->ipPort(ip);
+}
+
 void LRStatusV2Sm::mergeError(PortKind kind, LRErrorV2& source, Address const& ip) {
     MDL_TRACE(8, " router: ", source.name(), " ip: ", ip);
     bool const isUplink = kind == PortKind::uplink;
     char const* const port = isUplink ? "uplink ip " : "ip ";
     PortErrors const merged(*lRErrorToQuarl(), kind);
-    if (Mdl::String8 const text = PortErrors(source, kind).text(ip); !text.empty()) {
+    if (Mdl::String8 const text = hasPort(kind, ip) ? PortErrors(source, kind).text(ip) : ""; !text.empty()) {
         MDL_TRACE(8, " add ", port, ip, " error ", text);
         merged.textIs(ip, text);
     } else if (!errorOfSources(kind, ip).empty()) {
@@ -36,6 +47,7 @@ void LRStatusV2Sm::mergeError(PortKind kind, LRErrorV2& source, Address const& i
 
 // The text that a sweep would leave: that of the last source which has one.
 Mdl::String8 LRStatusV2Sm::errorOfSources(PortKind kind, Address const& ip) const {
+    if (!hasPort(kind, ip)) return {};
     for (auto const& source : {lRErrorFromVni(), lRErrorFromVlan(), lRErrorFromIp()}) {
         if (Mdl::String8 text = PortErrors(*source, kind).text(ip); !text.empty()) return text;
     }

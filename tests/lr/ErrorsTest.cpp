@@ -8,7 +8,22 @@ class RouterErrors : public RouterTest {
 protected:
     static inline Wirekit::IntfId const svi{"Vlan10"};
 
-    RouterErrors() { start(); }
+    RouterErrors() {
+        start();
+        givePorts();
+    }
+
+    // The addresses that the SVIs here carry.
+    static inline std::array<Address, 3> const sviPorts{Address("10.1.0.1/24"), Address("10.2.0.1/24"),
+                                                        Address("10.3.0.1/24")};
+    static inline Address const sviUplink{"10.9.0.1/24"};
+
+    /// The controller reads errors only on the router's own ports. Other switches have these, so that
+    /// no VNI and no VLAN comes into play.
+    void givePorts(Mdl::Name const& name = "r1") const {
+        for (Address const& ip : sviPorts) router(name)->ipPortIs({ip, macA, Vxlan::VniOrNone::none, elsewhere});
+        router(name)->ipUplinkPortIs({.ip = sviUplink, .mac = macA, .vtep = elsewhere});
+    }
 
     /// Each source reads only one of the two addresses.
     void addSvi(Mdl::Name const& source, Wirekit::IntfId intf = svi) const {
@@ -34,6 +49,7 @@ TEST_F(RouterErrors, AnInterfacesErrorFollowsItsTextAndItsAddress) {
     };
     for (auto const& report : reporters) {
         startAfresh();
+        givePorts();
         report("x");
         EXPECT_THAT(errors(), IsEmpty());
         addSvi("lr");
@@ -117,11 +133,11 @@ TEST_F(RouterErrors, StandingErrorsReachEveryRouterThatStartsToBeServed) {
     Lines const standing{"port 10.1.0.1/24 lr", "uplink 10.9.0.1/24 uplink", "02:00:00:00:00:0a: taken"};
     EXPECT_EQ(errors(), standing);
 
-    router("r2");
+    givePorts("r2");
     routers()->deleteEntity("r1");
     EXPECT_EQ(errors("r2"), standing);
     routers()->deleteEntity("r2");
-    router("r2");
+    givePorts("r2");
     EXPECT_EQ(errors("r2"), standing);
     vtiConfig()->controllerClientModeIs(false);
     vtiConfig()->controllerClientModeIs(true);
@@ -129,6 +145,45 @@ TEST_F(RouterErrors, StandingErrorsReachEveryRouterThatStartsToBeServed) {
 
     ipErrors("lr")->ipIntfConfigErrorDel(svi);
     EXPECT_THAT(errors("r2"), ElementsAre(standing[1], standing[2]));
+}
+
+// The SVIs that report here may be those of ports that the router no longer has, of another router or
+// of an earlier run, which the agent has yet to take away; and their errors outlive them.
+TEST_F(RouterErrors, AnInterfacesErrorReachesOnlyAPortOfTheServedRouter) {
+    struct Case {
+        char const* what;
+        std::function<Mdl::Name()> serve;
+    };
+    std::vector<Case> const cases{
+        {"the ports go",
+         [&] {
+             for (Address const& ip : sviPorts) router()->ipPortDel(ip);
+             router()->ipUplinkPortDel(sviUplink);
+             return "r1";
+         }},
+        {"the next router has no ports",
+         [&] {
+             router("r0");
+             routers()->deleteEntity("r1");
+             return "r0";
+         }},
+        {"a restart serves a router without ports",
+         [&] {
+             router("r0");
+             crash();
+             start();
+             return "r0";
+         }},
+    };
+    for (auto const& [what, serve] : cases) {
+        startAfresh();
+        givePorts();
+        failEverySvi();
+        Mdl::Name const served = serve();
+        EXPECT_THAT(errors(served), IsEmpty()) << what;
+        givePorts(served);
+        EXPECT_THAT(errors(served), ElementsAre("port 10.1.0.1/24 lr", "uplink 10.9.0.1/24 uplink")) << what;
+    }
 }
 
 TEST_F(RouterErrors, TheMacErrorIsTheLatestOrElseARemainingOne) {
