@@ -20,6 +20,16 @@ using Vxlan::Vni;
 /// What begins a line of an end that names a router's port for which an interface reports an error in the
 /// agent: the router and the port's address follow.
 constexpr char const* interfacePortErrorLine = "a port's error from its interface in the agent: ";
+/// What begins a line of the lived end that names a VNI that the agent asked for or was granted since it
+/// last started or the switch last changed its MLAG role, which an adoption then no longer explains.
+constexpr char const* askedSinceLine = "asked for or granted since the last start or take-over: VNI ";
+
+/// Whether a mark of the VNI in the lived end may be an adoption: that of the MLAG peer's VLAN at a
+/// take-over, or of a binding that an earlier run left, made as the agent starts or the role changes.
+bool mayBeAdopted(End const& lived, std::string const& vni) {
+    std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
+    return lived.has(mark) && !lived.has(Mdl::concat(askedSinceLine, vni, "."));
+}
 
 unsigned setting(char const* name, unsigned otherwise) {
     char const* const text = std::getenv(name);
@@ -492,8 +502,7 @@ Kept const keptByAFreshStart[] = {
      std::regex(placementLines),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = vniOfEither(ends, line.str(0));
-         std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
-         return !vni.empty() && ends.minus.has(mark) && !ends.minus.vlansOf(vni).empty() &&
+         return !vni.empty() && mayBeAdopted(ends.minus, vni) && !ends.minus.vlansOf(vni).empty() &&
                 ends.plus.vlansOf(vni).empty() && grantsOf(ends.plus, vni).empty() &&
                 !requestsOf(ends.plus, vni).empty();
      }},
@@ -877,8 +886,7 @@ Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
     // A VLAN that a fresh start asks for is held otherwise only by a source that asks for its VNI
     // still, or by an adoption, which keeps the source of the binding that it adopted.
     auto const mayHold = [&](std::string const& source, std::string const& vni) {
-        std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
-        return (asks(ends.plus, source, vni) || ends.minus.has(mark)) &&
+        return (asks(ends.plus, source, vni) || mayBeAdopted(ends.minus, vni)) &&
                ends.both([&](End const& end) { return isDynamic(end, vni); });
     };
     return unexplained(withoutHeldAlike(differences, ends, mayHold), ends, keptByAFreshStart);
@@ -1021,6 +1029,8 @@ private:
         bringUp();
         history_.clear();
         claims_.clear();
+        askedSince_.clear();
+        mlagRole_ = value("mlag/status/mlagState");
         bool const isLate = others == Others::allocateLate;
         auto const claim = [&](std::string const& line) {
             if (!changes.oneIn(2)) return;
@@ -1061,6 +1071,7 @@ private:
             }
             EXPECT_THAT(takeExceptions(), IsEmpty());
             takeLogs();
+            noteRequestsAndGrants();
         }
         if (others != Others::meddle && !HasFailure()) {
             // What a second VTI leaves behind is compared too: it goes at the end, at times after a restart.
@@ -1104,7 +1115,7 @@ private:
     /// what is kept on purpose; with a second VTI, in what is the first's alone.
     void expectTheEndOfAFreshStart(std::vector<std::string> const& others) {
         if (!others.empty()) return expectTheFirstVtiAsInAFreshStart(others.front());
-        std::string const lived = byWhatVlansCarry(get()) + agentsOwn();
+        std::string const lived = byWhatVlansCarry(get()) + agentsOwn() + askedSince();
         // The new agent's, once it has started.
         std::string fresh = byWhatVlansCarry(freshStart());
         fresh += agentsOwn();
@@ -1117,7 +1128,7 @@ private:
     // The VLANs are compared by their numbers: those of the first's records and lists are the operator's and
     // the controller's, and a dynamic VLAN that the second carries is no longer the first's alone.
     void expectTheFirstVtiAsInAFreshStart(std::string const& second) {
-        std::string const lived = get() + agentsOwn();
+        std::string const lived = get() + agentsOwn() + askedSince();
         std::string fresh = freshStart();
         fresh += agentsOwn();
         Ends const ends{End(lived), End(fresh)};
@@ -1126,6 +1137,28 @@ private:
 
     /// What the agent keeps to itself and the comparison needs.
     std::string agentsOwn() const { return agentsOwnRequests() + agentsOwnPortErrors(); }
+
+    /// What the lived end needs of its history besides: the VNIs that are no longer to be adopted.
+    std::string askedSince() const {
+        std::string lines;
+        for (std::string const& vni : askedSince_) lines += Mdl::concat(askedSinceLine, vni, ".\n");
+        return lines;
+    }
+
+    /// Notes the VNIs that the agent asks for or is granted now, since a change of the MLAG role too.
+    void noteRequestsAndGrants() {
+        if (std::string const role = value("mlag/status/mlagState"); role != mlagRole_) {
+            askedSince_.clear();
+            mlagRole_ = role;
+        }
+        static std::regex const request(
+            R"(set bridging/(?:input/internalvlan/config/config|internalvlan/status/status))"
+            R"(\[\{'key': '(\d+)', 'source': '\w+'\}\] .*)");
+        for (std::string const& line :
+             linesOf(get("bridging/input/internalvlan/config/config") + get("bridging/internalvlan/status/status"))) {
+            if (std::smatch m; std::regex_match(line, m, request)) askedSince_.insert(m.str(1));
+        }
+    }
 
     /// The ports of the served router for which its interfaces report an error, which `get` does not show.
     std::string agentsOwnPortErrors() const {
@@ -1200,6 +1233,7 @@ private:
             }
         }
         history_ += script("echo start\nstart");
+        askedSince_.clear();
     }
 
     /// The MLAG role changes, and in the same turn the allocator takes a grant back and the peer gives a
@@ -1514,6 +1548,10 @@ private:
     std::string history_;
     /// The lines with which the episode began, besides the full switch.
     Lines claims_;
+    /// The VNIs that the agent has asked for or been granted since it last started or the switch last
+    /// changed its MLAG role, which ends an adoption that the start or the take-over made.
+    std::set<std::string> askedSince_;
+    std::string mlagRole_;
 };
 
 TEST_F(Churn, LeavesTheOutputsInAgreement) {
