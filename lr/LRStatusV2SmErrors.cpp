@@ -17,7 +17,10 @@ void LRStatusV2Sm::mergeErrors(PortKind kind) {
 
 // A port that comes shows what a sweep would leave it, and one that goes takes its error along.
 void LRStatusV2Sm::mergeErrors(PortKind kind, Address const& ip) {
-    for (auto const& source : {lRErrorFromIp(), lRErrorFromVlan(), lRErrorFromVni()}) mergeError(kind, *source, ip);
+    MDL_TRACE(8, " router: ", name(), " ip: ", ip);
+    Mdl::String8 text = errorOfSources(kind, ip);
+    if (text.empty() && kind == PortKind::uplink && uplinkRefusal().contains(ip)) text = uplinkRefusal(ip);
+    PortErrors(*lRErrorToQuarl(), kind).textIs(ip, text);
 }
 
 // An interface's error outlives its configuration, which may have been another router's port or an
