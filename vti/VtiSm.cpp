@@ -117,12 +117,12 @@ void VtiSm::handleDynVtepConfigEntry(Mdl::Name const& name) {
         MDL_TRACE(8, "vtepConfigDirSm deletion");
         vtepConfigDirSmDel(name);
         resetArpSmacTypes();
-        // The wish of the source that went goes with it; that of one that remains stands.
+        // The wish of the source that went goes with it; that of one that remains stands, else the operator's.
         if (vxlanClient()) {
             if (controllerHasLearningWish()) {
                 followControllerLearningWish();
             } else {
-                vxlanClient()->vxlanDatapathLearningIs(false);
+                vxlanClient()->vxlanDatapathLearningIs(operatorsLearningWish());
             }
         }
     } else if (dynVtepConfigDir()->entityRef(name)) {
@@ -135,6 +135,16 @@ bool VtiSm::controllerHasLearningWish() const {
         return std::ranges::any_of(source.second->vtiStatus(),
                                    [](auto const& follower) { return !!follower.second->vtepConfigSm(); });
     });
+}
+
+// As a start leaves it: the flag of the last VTI that is a client, and no learning while none is.
+bool VtiSm::operatorsLearningWish() const {
+    bool wish = false;
+    for (auto const& [vti, machine] : vtiConfigSm()) {
+        VtiConfig const& config = *machine->vtiConfig();
+        if (machine->initialized() && config.controllerClientMode()) wish = config.zephiDataPathLearning();
+    }
+    return wish;
 }
 
 void VtiSm::followControllerLearningWish() {

@@ -158,6 +158,8 @@ private:
     void handleDynVlanToVniMap(Bridging::VlanId);
     /// Whether a controller source configures a client VTI, and so has a wish for data-path learning.
     bool controllerHasLearningWish() const;
+    /// The wish for data-path learning that the client VTIs' configuration makes.
+    bool operatorsLearningWish() const;
     void resetArpSmacTypes();
     void createDynVlanSubdirs();
     void updateControllerClientL3Mode(Wirekit::IntfId vti);

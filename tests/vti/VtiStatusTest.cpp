@@ -248,7 +248,11 @@ TEST_F(Vti, FollowsTheControllerOnlyWhileItIsAClient) {
     vtiConfig()->arpReplyRelayIs(false);
     script("del vxlancontroller/version2/dynVtepConfig/junk");
     EXPECT_EQ(followed(), "True 2 True True");
+    // With the last source, the operator's wish stands, as at a start.
+    controllerConfig()->dataPathLearningIs(false);
     script("del vxlancontroller/version2/dynVtepConfig/quarl");
+    EXPECT_EQ(followed(), "False 0 True True");
+    vtiConfig()->zephiDataPathLearningIs(false);
     EXPECT_EQ(followed(), "False 0 False True");
     vtiConfig()->controllerClientModeIs(false);
     EXPECT_EQ(followed(), "False 0  False");
