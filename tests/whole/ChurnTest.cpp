@@ -388,6 +388,11 @@ std::string const placementLines =
     R"(vxlan/status/vxlanStatus\[\w+\]/zephiIpPortTable\[\w+\]/ipPortEntry\[|vxlan/vrfToIntfMap/injectIntf\[|)"
     R"(vxlan/version2/vtepStatusDir/vtepStatusV2\[\w+\]/vniToVlanMap\[).*)";
 
+/// The text of a conflict of a router's port with another source's request for the port's VNI.
+std::string const portConflictLine =
+    R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[\w+\]/ipPortError\[[^\]]+\] )"
+    R"('VNI conflict with source \w+ for VNI (\d+)')";
+
 /// Where an agent that lived through changes may end otherwise than a fresh start on the same inputs,
 /// whose end a difference marks "+".
 Kept const keptByAFreshStart[] = {
@@ -490,10 +495,11 @@ Kept const keptByAFreshStart[] = {
          bool const formerAsks = former == "lr" ? hasLocalPort(ends.minus) : asks(ends.plus, former, vni);
          return !formerAsks && asks(ends.plus, inForce, vni) && requestsOf(ends.minus, vni).contains(inForce);
      }},
-    {"a fresh start takes the VLAN that the allocator gives it now, which need not be one that a VTI can carry",
-     std::regex(placementLines),
+    {"a fresh start takes the VLAN that the allocator gives it now, which need not be one that a VTI can carry: "
+     "where the VNI stays unbound, a router's port on it is no local one and conflicts with no request",
+     std::regex(placementLines + "|" + portConflictLine),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const vni = vniOfLine(ends.minus, line.str(0));
+         std::string const vni = line.length(1) ? line.str(1) : vniOfLine(ends.minus, line.str(0));
          return !vni.empty() && !ends.minus.vlansOf(vni).empty() && ends.plus.vlansOf(vni).empty() &&
                 !grantsOf(ends.plus, vni).empty();
      }},
@@ -529,9 +535,11 @@ Kept const keptByAFreshStart[] = {
          return same.vniOn(line.str(3)) != line.str(2) &&
                 other.vniOn(otherLine->substr(line.str(1).size())) != line.str(2);
      }},
-    {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it", std::regex(placementLines),
+    {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it, and a router's port on "
+     "it is local, and conflicts with another source's request, where it has it",
+     std::regex(placementLines + "|" + portConflictLine),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const vni = vniOfEither(ends, line.str(0));
+         std::string const vni = line.length(1) ? line.str(1) : vniOfEither(ends, line.str(0));
          return !vni.empty() && sharesItsPeerVlan(ends.plus, vni);
      }},
     {"of VNIs to which the MLAG peer gives one VLAN, the one that came first has it, and a VTEP status record "
@@ -651,15 +659,30 @@ Kept const keptByAFreshStart[] = {
                 vtiShows(same, "Vxlan1", "controllerClientL3Mode True") &&
                 vtiShows(other, "Vxlan1", "controllerClientL3Mode False");
      }},
-    {"a VNI's record, and the flood list and learn restrictions of its dynamic VLAN, follow its binding: of a "
-     "VNI that one end binds and the other does not, they are that end's alone",
+    {"a VNI's record, and the flood list, learn restrictions and access list of its dynamic VLAN, follow its "
+     "binding: of a VNI that one end binds and the other does not, they are that end's alone",
      std::regex(R"(([-+]) (?:add|set) (?:vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\]|)"
-                R"(vxlan/status/vxlanStatus\[\w+\]/(?:vlanToVtepList|vlanToLearnRestrict)\[#(\d+)\]).*)"),
+                R"((?:vxlan/status/vxlanStatus\[\w+\]/(?:vlanToVtepList|vlanToLearnRestrict)\[|)"
+                R"(acl/intf/config/input/vxlan/intfTypeConfig\[\d+\]/aclIntf\[\d+\]/intf\[Vlan)#(\d+)\]).*)"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = line.length(2) ? line.str(2) : line.str(3);
          End const& same = ends.having(line.str(0));
          End const& other = ends.lacking(line.str(0));
          return !same.vlansOf(vni).empty() && other.vlansOf(vni).empty();
+     }},
+    {"a VNI's record is made on a VLAN that has a configuration: of a VNI that the ends place on VLANs of "
+     "which only one has a configuration, it is that end's alone",
+     std::regex(R"([-+] (?:add|set) vxlan/version2/vniStatusDir/vniStatusV2\[(\d+)\].*)"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const vni = line.str(1);
+         // Whether the end binds the VNI on the VLAN of its merged request, which the renaming of the outputs
+         // hides, and that VLAN has a configuration.
+         auto const configures = [&](End const& end) -> std::optional<bool> {
+             auto const request = mergedRequest(end, vni);
+             if (!request || request->vlan.isNone() || end.vlansOf(vni).empty()) return std::nullopt;
+             return end.has(Mdl::concat("add bridging/config/vlanConfig[", request->vlan, "]"));
+         };
+         return configures(ends.having(line.str(0))) == true && configures(ends.lacking(line.str(0))) == false;
      }},
     {"of several controller sources, the one notified last decides which runs BFD: the BFD fields of the VTEP "
      "records, the records that it makes for the VTIs that it names, and the records of the VNIs that it takes",
@@ -796,6 +819,35 @@ Kept const keptByAFreshStart[] = {
              });
          };
          return ends.both([&](End const& end) { return end.has(port) && reportsItWithoutTheAddress(end); });
+     }},
+    {"a router's port shows the error of the interface that serves it, the SVI of the VLAN of its VNI's merged "
+     "request: where the allocator gave that VNI another VLAN in the other end, the error of an interface that "
+     "the port has in one end alone reaches it there alone",
+     std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipPortError)"
+                R"(\[([^\]]+)\] '(.+)')"),
+     [](Ends const& ends, std::smatch const& line) {
+         std::string const port =
+             Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
+         std::smatch vni;
+         std::string const value = valueAt(ends.minus, port);
+         if (!std::regex_search(value, vni, std::regex(R"('vni': (\d+),)")) || valueAt(ends.plus, port) != value) {
+             return false;
+         }
+         // The errors that an end's interfaces report for the VLAN of the VNI's request.
+         auto const errorsOfTheSvi = [&](End const& end) {
+             std::set<std::string> errors;
+             auto const request = mergedRequest(end, vni.str(1));
+             if (!request || request->vlan.isNone()) return errors;
+             std::string const svi = Mdl::concat("[Vlan", request->vlan, "] ");
+             for (char const* const error : {"set ip/inputError/dynIpConfig/lr/ipIntfConfigError",
+                                             "set interface/inputError/dynvlanintf/lr/vlanIntfConfigError"}) {
+                 if (std::string const text = valueAt(end, error + svi); !text.empty()) errors.insert(text);
+             }
+             return errors;
+         };
+         return errorsOfTheSvi(ends.having(line.str(0))).contains(Mdl::concat("'", line.str(3), "'")) &&
+                errorsOfTheSvi(ends.lacking(line.str(0))).empty() &&
+                !ends.lacking(line.str(0)).vlansOf(vni.str(1)).empty();
      }},
     {"while an interface's error stands for a router's port, a conflict of the port's VNI that is withdrawn "
      "since leaves its text in the controller's record",
@@ -1049,7 +1101,7 @@ private:
             } else if (changes.oneIn(60)) {
                 failOver(changes);
             } else if (changes.oneIn(40)) {
-                moveVrfAndBack(changes);
+                moveVrfAndBack(changes, !changes.oneIn(3));
             } else if (changes.oneIn(40)) {
                 repair();
             } else if (others == Others::meddle && changes.oneIn(10)) {
@@ -1074,12 +1126,15 @@ private:
             noteRequestsAndGrants();
         }
         if (others != Others::meddle && !HasFailure()) {
+            // A VRF that comes back before the allocator has answered is compared at once, most often with
+            // a router's port on its VNI.
+            moveVrfAndBack(changes, !changes.oneIn(4));
             // What a second VTI leaves behind is compared too: it goes at the end, at times after a restart.
             // One that leaves the first VTI's bindings alone may stay, and may come only now, and what it
             // does to the first's is compared then.
             auto standing = secondVtis();
-            if (mayAddVtis && standing.empty() && changes.oneIn(3)) {
-                addSecondVti(changes, changes.oneIn(2) ? "Vxlan0" : "Vxlan2");
+            if (mayAddVtis && standing.empty() && !changes.oneIn(3)) {
+                addSecondVti(changes, !changes.oneIn(3) ? "Vxlan0" : "Vxlan2");
                 standing = secondVtis();
             }
             if (!standing.empty()) {
@@ -1257,13 +1312,31 @@ private:
     }
 
     /// A VRF moves to another VNI, or to none, or goes while another VRF asks for its VNI; and after a turn
-    /// or two, before the allocator has answered, it comes back to its VNI.
-    void moveVrfAndBack(Changes& changes) {
-        Lines const vrfs = setLinesOf(withFullPaths("@vti/vrfToVniMap"));
+    /// or two, before the allocator has answered, it comes back to its VNI. With `portFirst`, a router's port
+    /// that is local only through another source's binding comes on that VNI first.
+    void moveVrfAndBack(Changes& changes, bool portFirst) {
+        Lines vrfs = setLinesOf(withFullPaths("@vti/vrfToVniMap"));
+        // Most of all one on the VNI of a router's port, whose locality may depend on it, or, for a port to
+        // come, one that its own grant carries.
+        std::set<std::string> const ported =
+            portFirst ? vnisOnGrantsOf("evpn") : routerVnis(End(get("vxlancontroller/version2/logicalRouter")));
+        if (std::ranges::any_of(vrfs, [&](std::string const& vrf) { return ported.contains(valueOf(vrf)); }) &&
+            !changes.oneIn(3)) {
+            std::erase_if(vrfs, [&](std::string const& vrf) { return !ported.contains(valueOf(vrf)); });
+        }
         if (vrfs.empty()) return change(changes);
         std::string const& vrf = changes.pick(vrfs);
         std::string const path = vrf.substr(4, vrf.rfind(' ') - 4);
         std::string const vni = valueOf(vrf);
+        if (portFirst) {
+            // On the switch's inputs as they were, so that the port is local and its router served.
+            repair();
+            apply(withFullPaths("set @router/createLocalIpPortsOnly True"));
+            apply(withFullPaths(Mdl::concat("set @router/ipPort[10.1.0.1/24] {'ip': '10.1.0.1/24', 'mac': ",
+                                            "'02:00:00:00:00:99', 'vni': ", vni, ", 'vtep': '10.0.0.1'}")));
+            history_ += "# settle\n";
+            settle();
+        }
         if (changes.oneIn(2)) {
             apply(changes.lineFrom("set " + path + " $orNoVni"));
         } else {
@@ -1297,11 +1370,10 @@ private:
             return;
         }
         if (changes.oneIn(2)) {
-            auto const vlans = ownVlansOf(name);
+            if (changes.oneIn(2)) takeBackAGrant(changes, ownVlansOf(name));
             for (std::string const& entity : entities) {
                 if (has(entity)) apply("del " + entity);
             }
-            if (changes.oneIn(2)) takeBackAGrant(changes, vlans);
             return;
         }
         std::string const& config = entities[0];
@@ -1312,9 +1384,8 @@ private:
         }
         std::string const& entity = entities[changes.random()() % entities.size()];
         if (has(entity)) {
-            auto const vlans = ownVlansOf(name);
+            if (entity == config && changes.oneIn(2)) takeBackAGrant(changes, ownVlansOf(name));
             apply("del " + entity);
-            if (entity == config && changes.oneIn(2)) takeBackAGrant(changes, vlans);
             return;
         }
         if (entity == config) return configureSecondVti(changes, name);
@@ -1337,8 +1408,8 @@ private:
     }
 
     /// Its configuration goes, and each of its other entities, or not; at times the allocator takes back
-    /// in the same turn the grant of a VLAN that it bound. At times it takes back its binding of the first
-    /// VTI's VLAN before, or takes one of the first's dynamic VLANs a turn before.
+    /// just before, in the same turn, the grant of a VLAN that it bound. At times it takes back its binding of the
+    /// first VTI's VLAN before, or takes one of the first's dynamic VLANs a turn before.
     void takeAwaySecondVti(Changes& changes, std::string const& name) {
         auto const entities = entitiesOf(name);
         if (get(entities[0]).empty()) return;
@@ -1347,17 +1418,27 @@ private:
             history_ += "# settle\n";
             settle();
         }
-        if (changes.oneIn(3)) {
+        if (!changes.oneIn(3)) {
             takeADynamicVlanOfTheFirst(changes, name);
             history_ += "# run\n";
             run();
         }
-        auto const vlans = ownVlansOf(name);
+        if (!changes.oneIn(3)) takeBackAGrant(changes, ownVlansOf(name));
         apply("del " + entities[0]);
         for (std::string const& entity : {entities[1], entities[2]}) {
             if (!changes.oneIn(3)) apply("del " + entity);
         }
-        if (changes.oneIn(2)) takeBackAGrant(changes, vlans);
+    }
+
+    /// The VNIs that the first VTI binds for a dynamic source.
+    std::set<std::string> vnisOnGrantsOf(std::string const& source) {
+        std::regex const binding(
+            Mdl::concat(R"(set \S+/vlanToVniMap\[\d+\] \{'vni': (\d+), 'source': ')", source, "'}"));
+        std::set<std::string> vnis;
+        for (std::string const& line : setLinesOf("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap")) {
+            if (std::smatch m; std::regex_match(line, m, binding)) vnis.insert(m.str(1));
+        }
+        return vnis;
     }
 
     /// The VLANs that a VTI binds of its own, statically or through the controller.
@@ -1657,6 +1738,12 @@ TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
                 set @controller/dataPathLearning True
                 # settle
                 set @ip[Loopback0]/activeSecondaryWithMask[10.0.0.9/32] True)",
+             // The allocator gives the router's VNI a VLAN of its own choice, not the one that a fresh start
+             // gets, which has a configuration and whose interface reports an error for the port's address.
+             R"(del vxlan/counterconfig/vxlanCounterConfig[Vxlan1]
+                set bridging/internalvlan/status/status[{'key': '5004', 'source': 'lr'}] 1014
+                set mlag/status/mlagState 0
+                add vxlan/counterconfig/vxlanCounterConfig[Vxlan1])",
              // An adoption's mark outlives its source's request, once the VNI stands on a grant.
              R"(set @vti/vlanToVniMap[1002] 10020
                 set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'priority': 9, 'hasSvi': True, 'sviIp': ['0.0.0.0/0']}
