@@ -1579,6 +1579,15 @@ private:
             // Of two VNIs that the allocator gives one VLAN, one goes without.
             auto const isGranted = [&](auto const& grant) { return grant.second == vlan; };
             if (std::ranges::count_if(grants->status(), isGranted) > 1) continue;
+            // Of two VNIs to which the MLAG peer gives one VLAN, the one that had it as a secondary keeps it,
+            // adopted with a mark, whatever the allocator grants the other.
+            auto const peer = at<Mlag::VxlanStatus>("mlag/vxlan/status");
+            Vxlan::VniSourcePair const holder = status.vlanToVniMap(VlanId(vlan));
+            if (!holder.vni.isNone() && holder.vni != vni && peer->vniToDynVlanMap(vni) == vlan &&
+                peer->vniToDynVlanMap(Vni(holder.vni)) == vlan &&
+                requests->preferred({holder.vni.stringValue(), holder.source}) == vlan) {
+                continue;
+            }
             EXPECT_EQ(status.vlanToVniMap(VlanId(vlan)).vni, vni) << "the grant of " << request << " does not carry it";
             if (!svi.hasSvi) continue;
             auto const interfaces = at<Interface::VlanIntfConfigDir>("interface/input/dynvlanintf/" + svi.source());
