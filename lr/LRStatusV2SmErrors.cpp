@@ -48,11 +48,12 @@ void LRStatusV2Sm::mergeError(PortKind kind, LRErrorV2& source, Address const& i
     }
 }
 
-// The text that a sweep would leave: that of the last source which has one.
+// The text that a sweep would leave: that of the last source which has one, on a port of the router.
 Mdl::String8 LRStatusV2Sm::errorOfSources(PortKind kind, Address const& ip) const {
-    if (!hasPort(kind, ip)) return {};
     for (auto const& source : {lRErrorFromVni(), lRErrorFromVlan(), lRErrorFromIp()}) {
-        if (Mdl::String8 text = PortErrors(*source, kind).text(ip); !text.empty()) return text;
+        if (Mdl::String8 text = PortErrors(*source, kind).text(ip); !text.empty()) {
+            return hasPort(kind, ip) ? text : Mdl::String8();
+        }
     }
     return {};
 }
