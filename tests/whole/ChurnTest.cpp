@@ -359,11 +359,16 @@ bool mergeNamesTheRouter(Vxlan::VniSviInfo const& merged) {
     return merged.table == "lr" || merged.secondTable == "lr" || merged.outranked == "lr";
 }
 
+/// The start of the line that sets a port of a router, up to its value.
+std::string portLineOf(std::string const& router, std::string const& ip) {
+    return Mdl::concat("set vxlancontroller/version2/logicalRouter/", router, "/ipPort[", ip, "] ");
+}
+
 /// Whether a router's port conflicts with a source's request for the VNI: the port is local on that VNI,
 /// and the merged request in force for it is that source's and leaves the router out.
 bool conflictStands(End const& end, std::string const& router, std::string const& ip, std::string const& source,
                     std::string const& vni) {
-    std::string const port = Mdl::concat("set vxlancontroller/version2/logicalRouter/", router, "/ipPort[", ip, "] ");
+    std::string const port = portLineOf(router, ip);
     auto const merged = mergedRequest(end, vni);
     return end.isLocalPort(router, ip) &&
            valueAt(end, port).find(Mdl::concat("'vni': ", vni, ",")) != std::string::npos && merged &&
@@ -826,8 +831,7 @@ Kept const keptByAFreshStart[] = {
      std::regex(R"([-+] set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipPortError)"
                 R"(\[([^\]]+)\] '(.+)')"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const port =
-             Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
+         std::string const port = portLineOf(line.str(1), line.str(2));
          std::smatch vni;
          std::string const value = valueAt(ends.minus, port);
          if (!std::regex_search(value, vni, std::regex(R"('vni': (\d+),)")) || valueAt(ends.plus, port) != value) {
@@ -854,8 +858,7 @@ Kept const keptByAFreshStart[] = {
      std::regex(R"(- set interface/status/vxlan/errorStatus/version2/quarl/lRError\[(\w+)\]/ipPortError\[([^\]]+)\] )"
                 R"('VNI conflict with source (\w+) for VNI (\d+)')"),
      [](Ends const& ends, std::smatch const& line) {
-         std::string const port =
-             Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
+         std::string const port = portLineOf(line.str(1), line.str(2));
          return ends.both([&](End const& end) { return end.has(port); }) &&
                 ends.minus.has(Mdl::concat(interfacePortErrorLine, line.str(1), " ", line.str(2))) &&
                 !conflictStands(ends.minus, line.str(1), line.str(2), line.str(3), line.str(4));
@@ -890,8 +893,7 @@ Kept const keptByAFreshStart[] = {
          R"('VNI conflict with source \w+ for VNI (\d+)')"),
      [](Ends const& ends, std::smatch const& line) {
          std::string const vni = line.str(3);
-         std::string const port =
-             Mdl::concat("set vxlancontroller/version2/logicalRouter/", line.str(1), "/ipPort[", line.str(2), "] ");
+         std::string const port = portLineOf(line.str(1), line.str(2));
          auto const merged = [&](End const& end) { return mergedRequest(end, vni); };
          if (!merged(ends.minus) || !merged(ends.plus)) return false;
          if (mergeNamesTheRouter(*merged(ends.minus)) == mergeNamesTheRouter(*merged(ends.plus))) return false;
