@@ -154,11 +154,9 @@ bool DynSviVtiSm::settleRequests(Vni vni, Mdl::String8 const& holder, bool gives
         Mdl::String8 const source = made.source.stringValue();
         bool const isWanted = source == shares.inForce ? wantsOwn : keepsHolder && source == holder;
         if (isWanted) continue;
-        // A mark alone is an adoption's, which ends with its VLAN, or once the VNI stands on a grant
-        // and the mark's source has no share in the request.
+        // A mark alone is an adoption's, which ends with its VLAN, or once the VNI stands on a grant.
         bool const isMark = !internalVlanConfigDir()->config(made);
-        bool const keepsMark = holder.empty() || shares.carries(source);
-        if (isMark && (keepsMark || internalVlanConfigDir()->preferred(made).isNone())) continue;
+        if (isMark && (holder.empty() || internalVlanConfigDir()->preferred(made).isNone())) continue;
         MDL_TRACE(9, givesWay ? "delete internal VLAN request " : "deleting IVConfig KSP ", made);
         withdraw(made);
     }

@@ -44,12 +44,16 @@ class LogicalRouterSm : public Mdl::StateMachine {
         void onNotifier() override { sm().handleDynVlanIntfErrDir(); }
     };
 
-    /// A request that comes back, or a grant that comes, can change no binding and yet decide a port.
+    /// A request that comes back, a grant that comes or an adoption's mark can change no binding and yet
+    /// decide a port.
     struct MdlPendingVniMap : Mdl::Reactor<PendingVniMap const, LogicalRouterSm> {
         void onConfig(Vni const& vni) override { sm().handleAllocation(vni); }
     };
     struct MdlInternalVlanConfigDir : Mdl::Reactor<Bridging::InternalVlanConfigDir const, LogicalRouterSm> {
         void onConfig(Bridging::InternalVlanKeySourcePair const& request) override { sm().handleInternalVlan(request); }
+        void onPreferred(Bridging::InternalVlanKeySourcePair const& request) override {
+            sm().handleInternalVlan(request);
+        }
     };
     struct MdlInternalVlanStatusDir : Mdl::Reactor<Bridging::InternalVlanStatusDir const, LogicalRouterSm> {
         void onStatus(Bridging::InternalVlanKeySourcePair const& request) override { sm().handleInternalVlan(request); }
@@ -148,8 +152,9 @@ public:
     bool isMyVtep(Wirekit::IpGenAddr const&) const;
     /// Whether this switch has the VNI for any reason other than the router's own ports.
     bool localPortExists(Vni) const;
-    /// Whether the binding stands on the grant that its source asks for, for a request that keeps the
-    /// binding its own when the router's joins it. The router's request does not take it over.
+    /// Whether the binding stands on the grant that its source asks for, or on its source's adoption, for
+    /// a request that keeps the binding its own when the router's joins it. The router's request does not
+    /// take it over.
     bool standsOnOwnGrant(Bridging::VlanId, VniSourcePair const& binding) const;
 
     /// Programs the MAC of the first local IP port, or zero. With `resetOnly`, only ever zero.

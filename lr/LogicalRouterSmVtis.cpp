@@ -65,8 +65,9 @@ bool LogicalRouterSm::localPortExists(Vni vni) const {
 
 // The router's request joins the one in force and either leads or gives way, and it can shed a
 // third request's share. A request that would still lead, or that has none beside it, keeps the
-// binding of the grant that it asks for; a grant of the router's on the same VLAN would take the
-// binding over. An MLAG secondary asks for no grant, and names its bindings after the lead.
+// binding of the grant that it asks for, or of the adoption that its mark tells; a grant of the
+// router's on the same VLAN would take the binding over. An MLAG secondary asks for no grant, and
+// names its bindings after the lead.
 bool LogicalRouterSm::standsOnOwnGrant(Bridging::VlanId vlan, VniSourcePair const& binding) const {
     if (binding.vni.isNone() || binding.source == lRSource() || !isSviSource(binding.source)) return false;
     Vni const vni(binding.vni);
@@ -78,13 +79,15 @@ bool LogicalRouterSm::standsOnOwnGrant(Bridging::VlanId vlan, VniSourcePair cons
     auto const grantOf = [&](Mdl::String8 const& source) {
         return internalVlanStatusDir()->status(vlanRequest(vni, source));
     };
-    bool const asksForIt = internalVlanConfigDir()->config(vlanRequest(vni, binding.source));
-    return (keepsTheLead || isAlone) && asksForIt && grantOf(binding.source) == vlan && grantOf(lRSource()) != vlan;
+    auto const own = vlanRequest(vni, binding.source);
+    bool const isAdopted = internalVlanConfigDir()->preferred(own) == vlan;
+    bool const isGranted = internalVlanConfigDir()->config(own) && grantOf(binding.source) == vlan;
+    return (keepsTheLead || isAlone) && (isAdopted || isGranted) && grantOf(lRSource()) != vlan;
 }
 
-// A source that asks for a VNI anew, or whose grant comes, may find a VTI carrying the VNI on that
-// grant already, and so may the router's grant that goes: no binding changes, and the ports on the
-// VNI are to be local all the same.
+// A source that asks for a VNI anew, or whose grant comes or whose mark adopts a binding, may find a
+// VTI carrying the VNI on that VLAN already, and so may the router's grant that goes: no binding
+// changes, and the ports on the VNI are to be local all the same.
 void LogicalRouterSm::handleAllocation(Vni vni) {
     auto const router = servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;
@@ -169,10 +172,10 @@ void LogicalRouterSm::MdlVtiStatus::handleVtepAddr() {
 
 // A binding that passes to another source leaves the VNI-to-VLAN map as it is, yet may decide whether
 // the ports on its VNI are local. Another dynamic source's binding is followed only where it stands on
-// that source's own grant: elsewhere, as on the router's former grant or on one that its source no
-// longer asks for, the router's request would win the binding back, without end. The port follows
-// once the VNI moves to that source's own VLAN, or once a request or a grant makes the VLAN it stands
-// on its source's own.
+// that source's own grant or adoption: elsewhere, as on the router's former grant or on one that its
+// source no longer asks for, the router's request would win the binding back, without end. The port
+// follows once the VNI moves to that source's own VLAN, or once a request, a grant or a mark makes the
+// VLAN it stands on its source's own.
 void LogicalRouterSm::MdlVtiStatus::handleBindingSource(Bridging::VlanId vlan) {
     auto const router = sm().servedRouter();
     if (!router || !router->lRStatus()->createLocalIpPortsOnly()) return;

@@ -1764,6 +1764,21 @@ TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
                 set @vti/srcIpIntf 'Vlan1004'
                 # settle
                 set @vti/vlanToVniMap[1004] 10020)",
+             // On leaving the secondary role the switch adopts the peer's VLAN, with a mark alone, for the
+             // RIB's request that the router's port gave way to there; the port is local on the adoption.
+             R"(set @router/createLocalIpPortsOnly True
+                set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'priority': 4, 'hasSvi': True, 'vrf': 'default'}
+                del @sources/quarl
+                # run
+                set mlag/status/mlagState 4
+                set mlag/status/mlagState 6)",
+             // The router's request, granted the VLAN of BFD's adoption, takes the binding over; once it goes,
+             // BFD asks for a VLAN of its own and the port is local on that.
+             R"(set mlag/status/mlagState 4
+                # settle
+                # all inputs of the full switch again
+                set @router/ipPort[10.3.0.1/24] {'ip': '10.3.0.1/24', 'vni': 5003, 'vtep': '10.0.0.1'}
+                set @router/createLocalIpPortsOnly True)",
          }) {
         SCOPED_TRACE(history);
         replay(history);
