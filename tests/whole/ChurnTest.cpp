@@ -21,14 +21,15 @@ using Vxlan::Vni;
 /// agent: the router and the port's address follow.
 constexpr char const* interfacePortErrorLine = "a port's error from its interface in the agent: ";
 /// What begins a line of the lived end that names a VNI that the agent asked for or was granted since it
-/// last started or the switch last changed its MLAG role, which an adoption then no longer explains.
+/// last started or the switch last changed its MLAG role, and the source that did, as "5001 by evpn.";
+/// an adoption then no longer explains the VNI.
 constexpr char const* askedSinceLine = "asked for or granted since the last start or take-over: VNI ";
 
 /// Whether a mark of the VNI in the lived end may be an adoption: that of the MLAG peer's VLAN at a
 /// take-over, or of a binding that an earlier run left, made as the agent starts or the role changes.
 bool mayBeAdopted(End const& lived, std::string const& vni) {
     std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
-    return lived.has(mark) && !lived.has(Mdl::concat(askedSinceLine, vni, "."));
+    return lived.has(mark) && !lived.has(Mdl::concat(askedSinceLine, vni, " by "));
 }
 
 unsigned setting(char const* name, unsigned otherwise) {
@@ -938,12 +939,17 @@ std::regex const comparedOutputs(
 Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
     std::erase_if(differences, [](std::string const& line) { return !std::regex_match(line, comparedOutputs); });
     // A VLAN that a fresh start asks for is held otherwise only by a source that asks for its VNI
-    // still, or by an adoption, which keeps the source of the binding that it adopted.
+    // still, or by an adoption, which keeps the source of the binding that it adopted. A mark is an
+    // adoption's only where its source was neither asked for the VNI nor granted it since an adoption
+    // could be made.
     auto const mayHold = [&](std::string const& source, std::string const& vni) {
         return (asks(ends.plus, source, vni) || mayBeAdopted(ends.minus, vni)) &&
                ends.both([&](End const& end) { return isDynamic(end, vni); });
     };
-    return unexplained(withoutHeldAlike(differences, ends, mayHold), ends, keptByAFreshStart);
+    auto const mayBeMarked = [&](std::string const& source, std::string const& vni) {
+        return !ends.minus.has(Mdl::concat(askedSinceLine, vni, " by ", source, "."));
+    };
+    return unexplained(withoutHeldAlike(differences, ends, mayHold, mayBeMarked), ends, keptByAFreshStart);
 }
 
 /// What an end shows a VTI to bind: the VLANs and VNIs of its status and of its configuration, and the
@@ -1047,6 +1053,17 @@ class Churn : public FullSwitchTest {
 protected:
     static constexpr unsigned stepsPerEpisode = 500;
 
+    // Each turn of the agent notes what it asks for then, at the end of an episode too, where a
+    // take-over or a start makes an adoption possible again.
+    void settle() {
+        FullSwitchTest::settle();
+        noteRequestsAndGrants();
+    }
+    void run() {
+        FullSwitchTest::run();
+        noteRequestsAndGrants();
+    }
+
     void runEpisodes(Others others) {
         unsigned const firstSeed = setting("CHURN_SEED", 1);
         unsigned const episodes = (setting("CHURN_STEPS", 10000) + stepsPerEpisode - 1) / stepsPerEpisode;
@@ -1072,7 +1089,12 @@ protected:
     /// expects what the end of an episode does.
     void replay(std::string const& history) {
         bringUp();
-        playHistory(history, [this](std::string const& line) { apply(line); });
+        askedSince_.clear();
+        mlagRole_ = value("mlag/status/mlagState");
+        // What the agent asks for is noted as the episode notes it, which a start forgets.
+        playHistory(
+            history, [this](std::string const& line) { apply(line); },
+            [this](std::string const& line) { line == "# start" ? askedSince_.clear() : noteRequestsAndGrants(); });
         settle();
         expectAgreement();
         expectTheEndOfAFreshStart(secondVtis());
@@ -1198,7 +1220,7 @@ private:
     /// What the lived end needs of its history besides: the VNIs that are no longer to be adopted.
     std::string askedSince() const {
         std::string lines;
-        for (std::string const& vni : askedSince_) lines += Mdl::concat(askedSinceLine, vni, ".\n");
+        for (auto const& [vni, source] : askedSince_) lines += Mdl::concat(askedSinceLine, vni, " by ", source, ".\n");
         return lines;
     }
 
@@ -1210,10 +1232,10 @@ private:
         }
         static std::regex const request(
             R"(set bridging/(?:input/internalvlan/config/config|internalvlan/status/status))"
-            R"(\[\{'key': '(\d+)', 'source': '\w+'\}\] .*)");
+            R"(\[\{'key': '(\d+)', 'source': '(\w+)'\}\] .*)");
         for (std::string const& line :
              linesOf(get("bridging/input/internalvlan/config/config") + get("bridging/internalvlan/status/status"))) {
-            if (std::smatch m; std::regex_match(line, m, request)) askedSince_.insert(m.str(1));
+            if (std::smatch m; std::regex_match(line, m, request)) askedSince_.emplace(m.str(1), m.str(2));
         }
     }
 
@@ -1399,7 +1421,10 @@ private:
     /// takes one of the first VTI's dynamic VLANs.
     void rebindSecondVti(Changes& changes, std::string const& name) {
         std::string const config = entitiesOf(name)[0];
-        if (changes.oneIn(3)) return takeADynamicVlanOfTheFirst(changes, name);
+        if (changes.oneIn(3)) {
+            takeADynamicVlanOfTheFirst(changes, name);
+            return;
+        }
         if (changes.oneIn(3)) {
             Lines const pairs = setLinesOf(withFullPaths("@sources/quarl/vtepConfig[") + name + "]/vlanToVniMap");
             if (!pairs.empty()) {
@@ -1420,12 +1445,14 @@ private:
             history_ += "# settle\n";
             settle();
         }
+        // The grant taken back is most often that of the first VTI's VLAN that it has just bound.
+        std::string taken;
         if (!changes.oneIn(3)) {
-            takeADynamicVlanOfTheFirst(changes, name);
+            taken = takeADynamicVlanOfTheFirst(changes, name);
             history_ += "# run\n";
             run();
         }
-        if (!changes.oneIn(3)) takeBackAGrant(changes, ownVlansOf(name));
+        if (!changes.oneIn(3)) takeBackAGrant(changes, taken.empty() ? ownVlansOf(name) : std::set{taken});
         apply("del " + entities[0]);
         for (std::string const& entity : {entities[1], entities[2]}) {
             if (!changes.oneIn(3)) apply("del " + entity);
@@ -1446,22 +1473,25 @@ private:
     /// The VLANs that a VTI binds of its own, statically or through the controller.
     std::set<std::string> ownVlansOf(std::string const& name) { return claimsOf(End(get()), name).ownVlans; }
 
-    /// It binds one of the first VTI's dynamic VLANs to a VNI, statically or through the controller.
-    void takeADynamicVlanOfTheFirst(Changes& changes, std::string const& name) {
+    /// It binds one of the first VTI's dynamic VLANs to a VNI, statically or through the controller, and
+    /// returns that VLAN; none where the first has no dynamic VLAN.
+    std::string takeADynamicVlanOfTheFirst(Changes& changes, std::string const& name) {
         static std::regex const dynamic(R"(set \S+/vlanToVniMap\[(\d+)\] \{'vni': \d+, 'source': '(?:bfd|lr|evpn)'\})");
         std::vector<std::string> vlans;
         for (std::string const& line : setLinesOf("interface/status/eth/vxlan/vtiStatus[Vxlan1]/vlanToVniMap")) {
             if (std::smatch m; std::regex_match(line, m, dynamic)) vlans.push_back(m.str(1));
         }
-        if (vlans.empty()) return;
-        std::string const& vlan = changes.pick(vlans);
+        if (vlans.empty()) return {};
+        std::string const vlan = changes.pick(vlans);
         if (changes.oneIn(2)) {
-            return apply(changes.lineFrom(Mdl::concat("set ", entitiesOf(name)[0], "/vlanToVniMap[", vlan, "] $vni")));
+            apply(changes.lineFrom(Mdl::concat("set ", entitiesOf(name)[0], "/vlanToVniMap[", vlan, "] $vni")));
+            return vlan;
         }
         std::string const controller = withFullPaths("@sources/quarl/vtepConfig[") + name + "]";
         if (get(controller).empty()) apply("add " + controller);
         apply(changes.lineFrom(
             Mdl::concat("set ", controller, "/vlanToVniMap[{'port': 'Ethernet1', 'vlan': ", vlan, "}] $vni")));
+        return vlan;
     }
 
     void addSecondVti(Changes& changes, std::string const& name) {
@@ -1642,7 +1672,7 @@ private:
     Lines claims_;
     /// The VNIs that the agent has asked for or been granted since it last started or the switch last
     /// changed its MLAG role, which ends an adoption that the start or the take-over made.
-    std::set<std::string> askedSince_;
+    std::set<std::pair<std::string, std::string>> askedSince_;  // VNIs and their sources
     std::string mlagRole_;
 };
 
@@ -1779,6 +1809,15 @@ TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
                 # all inputs of the full switch again
                 set @router/ipPort[10.3.0.1/24] {'ip': '10.3.0.1/24', 'vni': 5003, 'vtep': '10.0.0.1'}
                 set @router/createLocalIpPortsOnly True)",
+             // The grant of a VLAN that a VTI sorting first binds to another VNI goes in the turn in which
+             // that VTI goes; the VNI that the first VTI carries on the VLAN asks for it again.
+             R"(add vxlan/config/vxlanConfig[Vxlan0]
+                add vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
+                add @vtis[Vxlan0]
+                set @vtis[Vxlan0]/vlanToVniMap[1002] 10010
+                # run
+                del bridging/internalvlan/status/status[{'key': '5002', 'source': 'evpn'}]
+                del @vtis[Vxlan0])",
          }) {
         SCOPED_TRACE(history);
         replay(history);

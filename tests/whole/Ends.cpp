@@ -78,14 +78,14 @@ std::regex const request(
 std::regex const grant(
     R"([-+] set bridging/internalvlan/status/status\[\{'key': '(\d+)', 'source': '(\w*)'\}\] (#?\d+))");
 std::regex const mark(
-    R"([-+] set bridging/input/internalvlan/config/preferred\[\{'key': '(\d+)', 'source': '\w*'\}\] (#?\d+))");
+    R"([-+] set bridging/input/internalvlan/config/preferred\[\{'key': '(\d+)', 'source': '(\w*)'\}\] (#?\d+))");
 std::regex const dynamicVlans(R"([-+] set bridging/input/dynvlan/vlan/(\w+)/vlans (?:'[\d,-]*'|has #?\d+))");
 std::regex const dynamicSource(
     R"((set interface/status/eth/vxlan/vtiStatus\[\w+\]/vlanToVniMap\[#?\d+\] \{'vni': (\d+), 'source': )'(bfd|lr|evpn)'\})");
 
 /// Whether a line is one of how a VLAN is held, for a VLAN that carries the same VNI in both ends, by
-/// a source that may hold it.
-bool holdsTheSameVlan(std::string const& line, Ends const& ends, MayHold const& mayHold) {
+/// a source that may hold it, or by the mark of a source that may hold it by an adoption.
+bool holdsTheSameVlan(std::string const& line, Ends const& ends, MayHold const& mayHold, MayHold const& mayBeMarked) {
     auto const carries = [&](std::string const& vlan, std::string const& vni) {
         return ends.both([&](End const& end) { return end.vniOn(vlan) == vni; });
     };
@@ -95,7 +95,7 @@ bool holdsTheSameVlan(std::string const& line, Ends const& ends, MayHold const& 
         return !vlans.empty() && vlans == ends.plus.vlansOf(m[1]) && mayHold(m[2], m[1]);
     }
     if (std::regex_match(line, m, grant)) return carries(m[3], m[1]) && mayHold(m[2], m[1]);
-    if (std::regex_match(line, m, mark)) return carries(m[2], m[1]);
+    if (std::regex_match(line, m, mark)) return carries(m[3], m[1]) && mayBeMarked(m[2], m[1]);
     if (std::regex_match(line, m, dynamicVlans)) {
         std::set<std::string> const running = ends.minus.dynamicVlansOf(m[1]);
         std::set<std::string> const restarted = ends.plus.dynamicVlansOf(m[1]);
@@ -111,7 +111,7 @@ bool holdsTheSameVlan(std::string const& line, Ends const& ends, MayHold const& 
 
 }  // namespace
 
-Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const& mayHold) {
+Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const& mayHold, MayHold const& mayBeMarked) {
     // A binding that only one end has is matched with one of the other end's by all but its source.
     auto const normalised = [&](std::string const& line) {
         std::smatch m;
@@ -122,15 +122,16 @@ Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const
     for (std::string const& line : differences) (line.starts_with('-') ? removed : added).insert(normalised(line));
     Lines left;
     for (std::string const& line : differences) {
-        if (holdsTheSameVlan(line, ends, mayHold)) continue;
+        if (holdsTheSameVlan(line, ends, mayHold, mayBeMarked)) continue;
         auto const& other = line.starts_with('-') ? added : removed;
         if (!other.contains(normalised(line))) left.push_back(line);
     }
     return left;
 }
 
-bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold) {
-    return withoutHeldAlike(differences, ends, mayHold).empty();
+bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold,
+                                 MayHold const& mayBeMarked) {
+    return withoutHeldAlike(differences, ends, mayHold, mayBeMarked).empty();
 }
 
 std::set<std::string> vlanSet(std::string const& text) {

@@ -59,16 +59,18 @@ struct Kept {
 /// The differences for which none of `kept` gives a reason.
 Lines unexplained(Lines differences, Ends const&, std::span<Kept const> kept);
 
-/// Whether a source (its text) may hold a VLAN for a VNI (its number).
+/// Whether a source (its text) may hold a VLAN for a VNI (its number), by its request and grant or by
+/// the mark of an adoption.
 using MayHold = std::function<bool(std::string const& source, std::string const& vni)>;
 
 /// Whether the differences are only of how the same VLANs are held for the same VNIs: a request, a
-/// grant, the mark of an adopted VLAN, the source whose dynamic VLANs include it, and the source of
-/// the binding, each by a source that may hold the VLAN. An agent that adopts a binding that a VTI
-/// still carries holds the VLAN otherwise than one that asked for it and was granted it.
-bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold);
+/// grant, the source whose dynamic VLANs include it, and the source of the binding, each by a source
+/// that may hold the VLAN, and the mark of a source that may hold it by an adoption. An agent that adopts a binding
+/// that a VTI still carries holds the VLAN otherwise than one that asked for it and was granted it.
+bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold,
+                                 MayHold const& mayBeMarked);
 /// The differences but those of how the same VLANs are held.
-Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const& mayHold);
+Lines withoutHeldAlike(Lines const& differences, Ends const& ends, MayHold const& mayHold, MayHold const& mayBeMarked);
 
 /// The members of a VLAN set's text, such as "10-12,20".
 std::set<std::string> vlanSet(std::string const& text);

@@ -216,7 +216,8 @@ void FullSwitchTest::bringUp() {
     settle();
 }
 
-void FullSwitchTest::playHistory(std::string const& history, std::function<void(std::string const&)> const& apply) {
+void FullSwitchTest::playHistory(std::string const& history, std::function<void(std::string const&)> const& apply,
+                                 std::function<void(std::string const&)> const& after) {
     std::istringstream in(history);
     for (std::string line; std::getline(in >> std::ws, line);) {
         if (line == "# settle") {
@@ -232,6 +233,7 @@ void FullSwitchTest::playHistory(std::string const& history, std::function<void(
         } else {
             apply(withFullPaths(line));
         }
+        if (after) after(line);
     }
 }
 

@@ -30,8 +30,10 @@ protected:
     /// A new agent that has settled on `inputs`.
     void bringUp();
     /// Plays a history as the churn prints it: lines of the host's language, which `apply` carries out,
-    /// and "# settle", "# run", "# crash", "# start" and "# all inputs of the full switch again".
-    void playHistory(std::string const& history, std::function<void(std::string const&)> const& apply);
+    /// and "# settle", "# run", "# crash", "# start" and "# all inputs of the full switch again". `after`
+    /// hears of each line, of either kind, once it is carried out.
+    void playHistory(std::string const& history, std::function<void(std::string const&)> const& apply,
+                     std::function<void(std::string const&)> const& after = {});
 
     /// The lines that only `before` has, marked "-", and those that only `after` has, marked "+".
     static Lines difference(std::string const& before, std::string const& after);

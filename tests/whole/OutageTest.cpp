@@ -127,7 +127,8 @@ Kept const kept[] = {
 /// The differences that are not kept ones.
 Lines faults(Lines differences, Ends const& ends) {
     differences = unexplained(std::move(differences), ends, kept);
-    if (differOnlyInHowVlansAreHeld(differences, ends, [](auto const&, auto const&) { return true; })) return {};
+    auto const any = [](auto const&...) { return true; };
+    if (differOnlyInHowVlansAreHeld(differences, ends, any, any)) return {};
     return differences;
 }
 
