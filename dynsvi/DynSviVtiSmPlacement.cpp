@@ -115,13 +115,15 @@ DynSviVtiSm::Claim DynSviVtiSm::chosenVlan(Vni vni, VniSviInfo const& svi, VlanR
             consider(rank, {granted, isFormer ? shares.inForce : source, source},
                      arrived != nullptr && *arrived == request);
         }
-        // A mark counts while its VLAN carries the VNI, and the entry names the source of that binding.
+        // A mark counts while its VLAN carries the VNI, and the entry names the source of that binding
+        // while it has a share in the request, and the mark's own source once it has none.
         if (VlanIdOrNone const marked = hasMarks ? internalVlanConfigDir()->preferred(request) : VlanIdOrNone();
             !marked.isNone()) {
+            auto const named = [&](Mdl::String8 const& binder) { return shares.carries(binder) ? binder : source; };
             VniSourcePair const mapped = dynVlanToVniMap()->vlanToVniMap(VlanId(marked));
             VniSourcePair const bound = utils()->bindingOf(vni, VlanId(marked));
-            if (mapped.vni == vni) consider(adopted, {marked, mapped.source, {}}, false);
-            if (!!bound) consider(adopted, {marked, bound.source, {}}, false);
+            if (mapped.vni == vni) consider(adopted, {marked, named(mapped.source), {}}, false);
+            if (!!bound) consider(adopted, {marked, named(bound.source), {}}, false);
         }
     }
     return chosen;

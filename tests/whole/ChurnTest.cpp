@@ -1809,6 +1809,20 @@ TEST_F(Churn, EndsAsAFreshStartAfterTheSequencesThatItFound) {
                 # all inputs of the full switch again
                 set @router/ipPort[10.3.0.1/24] {'ip': '10.3.0.1/24', 'vni': 5003, 'vtep': '10.0.0.1'}
                 set @router/createLocalIpPortsOnly True)",
+             // A client VTI that sorts first goes as the switch leaves the secondary role: the RIB's request,
+             // which the router's had outranked there, holds the adoption, whose binding it names.
+             R"(del @sources/quarl
+                add @sources/quarl Mdl::Dir
+                add vxlan/config/vxlanConfig[Vxlan0]
+                add vxlan/counterconfig/vxlanCounterConfig[Vxlan0]
+                add @vtis[Vxlan0]
+                set @vtis[Vxlan0]/controllerClientMode True
+                set @rib[5004] {'table': 'evpnrib', 'vni': 5004, 'priority': 4, 'hasSvi': True, 'sviIp': ['2001:db8::1/64']}
+                set mlag/status/mlagState 4
+                # settle
+                # all inputs of the full switch again
+                set @router/createLocalIpPortsOnly True
+                del @vtis[Vxlan0])",
              // The grant of a VLAN that a VTI sorting first binds to another VNI goes in the turn in which
              // that VTI goes; the VNI that the first VTI carries on the VLAN asks for it again.
              R"(add vxlan/config/vxlanConfig[Vxlan0]
