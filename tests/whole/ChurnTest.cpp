@@ -1066,7 +1066,7 @@ protected:
 
     void runEpisodes(Others others) {
         unsigned const firstSeed = setting("CHURN_SEED", 1);
-        unsigned const episodes = (setting("CHURN_STEPS", 10000) + stepsPerEpisode - 1) / stepsPerEpisode;
+        unsigned const episodes = (setting("CHURN_STEPS", 30000) + stepsPerEpisode - 1) / stepsPerEpisode;
         for (unsigned seed = firstSeed; seed < firstSeed + episodes && !HasFailure(); ++seed) {
             // Ahead of the episode, since a crash leaves no chance afterwards.
             std::cout << "CHURN_SEED=" << seed << std::endl;
