@@ -25,11 +25,18 @@ constexpr char const* interfacePortErrorLine = "a port's error from its interfac
 /// an adoption then no longer explains the VNI.
 constexpr char const* askedSinceLine = "asked for or granted since the last start or take-over: VNI ";
 
+/// The line that names a VNI and the source that asked for it or was granted it; without a source, the
+/// start of such a line for any source.
+std::string askedSinceLineOf(std::string const& vni, std::string const& source = "") {
+    return source.empty() ? Mdl::concat(askedSinceLine, vni, " by ")
+                          : Mdl::concat(askedSinceLine, vni, " by ", source, ".");
+}
+
 /// Whether a mark of the VNI in the lived end may be an adoption: that of the MLAG peer's VLAN at a
 /// take-over, or of a binding that an earlier run left, made as the agent starts or the role changes.
 bool mayBeAdopted(End const& lived, std::string const& vni) {
     std::string const mark = Mdl::concat("set bridging/input/internalvlan/config/preferred[{'key': '", vni, "'");
-    return lived.has(mark) && !lived.has(Mdl::concat(askedSinceLine, vni, " by "));
+    return lived.has(mark) && !lived.has(askedSinceLineOf(vni));
 }
 
 unsigned setting(char const* name, unsigned otherwise) {
@@ -947,7 +954,7 @@ Lines faultsOfAFreshStart(Lines differences, Ends const& ends) {
                ends.both([&](End const& end) { return isDynamic(end, vni); });
     };
     auto const mayBeMarked = [&](std::string const& source, std::string const& vni) {
-        return !ends.minus.has(Mdl::concat(askedSinceLine, vni, " by ", source, "."));
+        return !ends.minus.has(askedSinceLineOf(vni, source));
     };
     return unexplained(withoutHeldAlike(differences, ends, mayHold, mayBeMarked), ends, keptByAFreshStart);
 }
@@ -1220,7 +1227,7 @@ private:
     /// What the lived end needs of its history besides: the VNIs that are no longer to be adopted.
     std::string askedSince() const {
         std::string lines;
-        for (auto const& [vni, source] : askedSince_) lines += Mdl::concat(askedSinceLine, vni, " by ", source, ".\n");
+        for (auto const& [vni, source] : askedSince_) lines += askedSinceLineOf(vni, source) + '\n';
         return lines;
     }
 
@@ -1343,7 +1350,7 @@ private:
         // Most of all one on the VNI of a router's port, whose locality may depend on it, or, for a port to
         // come, one that its own grant carries.
         std::set<std::string> const ported =
-            portFirst ? vnisOnGrantsOf("evpn") : routerVnis(End(get("vxlancontroller/version2/logicalRouter")));
+            portFirst ? vnisBoundFor("evpn") : routerVnis(End(get("vxlancontroller/version2/logicalRouter")));
         if (std::ranges::any_of(vrfs, [&](std::string const& vrf) { return ported.contains(valueOf(vrf)); }) &&
             !changes.oneIn(3)) {
             std::erase_if(vrfs, [&](std::string const& vrf) { return !ported.contains(valueOf(vrf)); });
@@ -1435,8 +1442,8 @@ private:
     }
 
     /// Its configuration goes, and each of its other entities, or not; at times the allocator takes back
-    /// just before, in the same turn, the grant of a VLAN that it bound. At times it takes back its binding of the
-    /// first VTI's VLAN before, or takes one of the first's dynamic VLANs a turn before.
+    /// just before, in the same turn, the grant of a VLAN that it bound. At times it takes back its binding
+    /// of the first VTI's VLAN before, or takes one of the first's dynamic VLANs a turn before.
     void takeAwaySecondVti(Changes& changes, std::string const& name) {
         auto const entities = entitiesOf(name);
         if (get(entities[0]).empty()) return;
@@ -1460,7 +1467,7 @@ private:
     }
 
     /// The VNIs that the first VTI binds for a dynamic source.
-    std::set<std::string> vnisOnGrantsOf(std::string const& source) {
+    std::set<std::string> vnisBoundFor(std::string const& source) {
         std::regex const binding(
             Mdl::concat(R"(set \S+/vlanToVniMap\[\d+\] \{'vni': (\d+), 'source': ')", source, "'}"));
         std::set<std::string> vnis;

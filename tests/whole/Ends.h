@@ -65,8 +65,9 @@ using MayHold = std::function<bool(std::string const& source, std::string const&
 
 /// Whether the differences are only of how the same VLANs are held for the same VNIs: a request, a
 /// grant, the source whose dynamic VLANs include it, and the source of the binding, each by a source
-/// that may hold the VLAN, and the mark of a source that may hold it by an adoption. An agent that adopts a binding
-/// that a VTI still carries holds the VLAN otherwise than one that asked for it and was granted it.
+/// that may hold the VLAN, and the mark of a source that may hold it by an adoption. An agent that
+/// adopts a binding that a VTI still carries holds the VLAN otherwise than one that asked for it and
+/// was granted it.
 bool differOnlyInHowVlansAreHeld(Lines const& differences, Ends const& ends, MayHold const& mayHold,
                                  MayHold const& mayBeMarked);
 /// The differences but those of how the same VLANs are held.
